@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/frame.h"
+#include "link/raw_frame_log.h"
+
+class QThread;
+
+namespace velmarin {
+
+struct BoardConfig {
+  QString name;  // "Board 1"
+  QString port;  // "COM7"
+  int baud = 500000;
+};
+
+// Timing seam: how long the worker really waits for a pause it has decided on (back-off after a
+// failed open, the pause after an I/O error). Tests scale or record the planned delays.
+struct WorkerTiming {
+  std::function<std::chrono::milliseconds(double planned_seconds)> wait_for;
+  static WorkerTiming real();
+};
+
+class LinkSession;
+
+// One board's serial link. Owns a thread that keeps the port open (reopening with back-off),
+// decodes received frames and hands them to `on_frame`, writes queued frames as soon as they are
+// queued, and polls the board from a cyclic list of read requests. Every frame queued, refused,
+// polled or received is logged (RawFrameLog).
+//
+// The QSerialPort is created, used and destroyed inside the worker thread, which runs an event
+// loop: a `send` wakes it at once, so queued frames leave without waiting for a read time-out.
+// Every wait of the thread (back-off, the pause after an I/O error) is a timer of that loop, so
+// `stop` ends the thread promptly. Owned by the board controller; `send`, `set_poll_cmds` and
+// `set_poll_hz` may be called from any thread. Callbacks run on the worker thread (the final
+// "DISCONNECTED" of `stop` on the caller's).
+class SerialBoardWorker {
+ public:
+  using FrameHandler = std::function<void(const Frame&)>;
+  using StatusHandler = std::function<void(const QString&)>;
+
+  SerialBoardWorker(BoardConfig cfg, FrameHandler on_frame, StatusHandler on_status = {},
+                    double poll_hz = 30.0, WorkerTiming timing = WorkerTiming::real());
+  ~SerialBoardWorker();  // stops and joins the thread
+  SerialBoardWorker(const SerialBoardWorker&) = delete;
+  SerialBoardWorker& operator=(const SerialBoardWorker&) = delete;
+
+  void start();
+  // Sets the stop flag, ends the thread (waiting at most 1.5 s), closes the port and reports
+  // "{name}: DISCONNECTED" in every case.
+  void stop();
+  // Queues a payload for the port. False (and a TX_DROP row) when stopping, stopped or never
+  // started. True means queued, not written.
+  bool send(const QByteArray& payload);
+  void set_poll_cmds(std::vector<QByteArray> cmds);
+  std::vector<QByteArray> poll_cmds() const;
+  void set_poll_hz(double hz);
+  double poll_period_s() const { return period_s_.load(); }
+
+  const BoardConfig& cfg() const { return cfg_; }
+  const RawFrameLog& log() const { return log_; }
+
+  static std::vector<QByteArray> telemetry_poll_cmds();
+
+ private:
+  friend class LinkSession;
+  struct PollState {
+    std::vector<QByteArray> cmds;
+    std::size_t index = 0;
+  };
+
+  void run();
+  void post_quit();
+  void report(const QString& text) const;
+  void wake();
+  bool thread_alive() const;
+  bool has_poll_cmds() const;
+  // Takes the next poll request (advancing the index), or nothing when the list is empty.
+  bool next_poll(QByteArray* out);
+  bool take_tx(QByteArray* out);
+
+  const BoardConfig cfg_;
+  const FrameHandler on_frame_;
+  const StatusHandler on_status_;
+  const WorkerTiming timing_;
+  const RawFrameLog log_;
+
+  std::atomic<bool> stop_flag_{false};
+  std::atomic<bool> started_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> wake_pending_{false};
+  std::atomic<double> period_s_;
+
+  mutable QMutex tx_mutex_;
+  std::deque<QByteArray> tx_queue_;
+
+  mutable QMutex poll_mutex_;
+  PollState poll_;
+
+  mutable QMutex session_mutex_;
+  LinkSession* session_ = nullptr;  // valid while the thread's loop runs
+  std::unique_ptr<QThread> thread_;
+};
+
+}  // namespace velmarin
