@@ -9,6 +9,7 @@ namespace {
 
 QMutex g_mutex;
 QString g_dir = QStringLiteral("logs");
+QString g_readback_dir = QStringLiteral("logs");
 
 }  // namespace
 
@@ -22,16 +23,27 @@ void set_log_dir(const QString& dir) {
   g_dir = dir;
 }
 
+QString readback_log_dir() {
+  QMutexLocker lock(&g_mutex);
+  return g_readback_dir;
+}
+
+void set_readback_log_dir(const QString& dir) {
+  QMutexLocker lock(&g_mutex);
+  g_readback_dir = dir;
+}
+
 QString init_log_dir(const QString& base) {
   const QString root = base.isEmpty() ? QDir::currentPath() : base;
   QDir dir(root);
-  const QString chosen = dir.mkpath(QStringLiteral("logs"))
-                             ? dir.filePath(QStringLiteral("logs"))
-                             : dir.absolutePath();
+  const QString chosen = dir.mkpath(QStringLiteral("logs")) ? dir.filePath(QStringLiteral("logs"))
+                                                            : dir.absolutePath();
   set_log_dir(chosen);
   return chosen;
 }
 
-QString log_path(const QString& file_name) { return QDir(log_dir()).filePath(file_name); }
+QString log_path(const QString& file_name) {
+  return QDir(log_dir()).filePath(file_name);
+}
 
 }  // namespace velmarin

@@ -14,6 +14,11 @@ void set_log_dir(const QString& dir);
 // falls back to the base itself when the folder cannot be created. Returns the directory chosen.
 QString init_log_dir(const QString& base = QString());
 
+// Where read-back logs go: always `logs` in the working directory (created on demand, no
+// fallback). Tests point it elsewhere.
+QString readback_log_dir();
+void set_readback_log_dir(const QString& dir);
+
 // Path of `file_name` inside the log directory.
 QString log_path(const QString& file_name);
 

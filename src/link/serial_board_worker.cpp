@@ -24,7 +24,9 @@ constexpr int kWriteTimeoutMs = 200;
 constexpr qint64 kReadChunk = 256;
 constexpr double kNoPollPeriodS = 1e9;
 
-double period_for(double hz) { return 1.0 / std::max(1.0, hz); }
+double period_for(double hz) {
+  return 1.0 / std::max(1.0, hz);
+}
 
 }  // namespace
 
@@ -71,7 +73,9 @@ class LinkSession : public QObject {
     if (port_.isOpen()) port_.close();  // silent: stop() reports the final DISCONNECTED
   }
 
-  void begin() { QTimer::singleShot(0, this, [this] { open_step(); }); }
+  void begin() {
+    QTimer::singleShot(0, this, [this] { open_step(); });
+  }
   void quit() { loop_.quit(); }
 
   // A send or a poll-list/period change from another thread.
@@ -100,7 +104,9 @@ class LinkSession : public QObject {
         port_.clear(QSerialPort::AllDirections);
         failing_ = false;
         backoff_s_ = kInitialBackoffS;
-        w_.report(QStringLiteral("%1: CONNECTED %2 @ %3").arg(w_.cfg_.name, w_.cfg_.port).arg(w_.cfg_.baud));
+        w_.report(QStringLiteral("%1: CONNECTED %2 @ %3")
+                      .arg(w_.cfg_.name, w_.cfg_.port)
+                      .arg(w_.cfg_.baud));
         on_ready_read();
         drain();
         schedule_poll();
@@ -130,7 +136,8 @@ class LinkSession : public QObject {
   void request_fail(const QString& reason) {
     if (failing_) return;
     failing_ = true;
-    QMetaObject::invokeMethod(this, [this, reason] { fail(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { fail(reason); }, Qt::QueuedConnection);
   }
 
   void fail(const QString& reason) {
@@ -281,7 +288,8 @@ void SerialBoardWorker::post_quit() {
   QMutexLocker lock(&session_mutex_);
   if (session_ != nullptr) {
     LinkSession* session = session_;
-    QMetaObject::invokeMethod(session, [session] { session->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        session, [session] { session->quit(); }, Qt::QueuedConnection);
   }
 }
 
@@ -294,7 +302,13 @@ void SerialBoardWorker::stop() {
   report(QStringLiteral("%1: DISCONNECTED").arg(cfg_.name));
 }
 
-bool SerialBoardWorker::thread_alive() const { return started_.load() && !finished_.load(); }
+void SerialBoardWorker::join() {
+  if (thread_) thread_->wait();
+}
+
+bool SerialBoardWorker::thread_alive() const {
+  return started_.load() && !finished_.load();
+}
 
 bool SerialBoardWorker::send(const QByteArray& payload) {
   if (stop_flag_.load() || !thread_alive()) {
@@ -318,7 +332,8 @@ void SerialBoardWorker::wake() {
     return;
   }
   LinkSession* session = session_;
-  QMetaObject::invokeMethod(session, [session] { session->wake(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      session, [session] { session->wake(); }, Qt::QueuedConnection);
 }
 
 void SerialBoardWorker::set_poll_cmds(std::vector<QByteArray> cmds) {

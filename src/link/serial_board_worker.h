@@ -58,6 +58,8 @@ class SerialBoardWorker {
   // Sets the stop flag, ends the thread (waiting at most 1.5 s), closes the port and reports
   // "{name}: DISCONNECTED" in every case.
   void stop();
+  // Waits, without a bound, until the thread has ended. For owners that are about to go away.
+  void join();
   // Queues a payload for the port. False (and a TX_DROP row) when stopping, stopped or never
   // started. True means queued, not written.
   bool send(const QByteArray& payload);

@@ -47,13 +47,29 @@ class BoardSimProcess {
   // Current parameter value of a simulated board (from its "get" answer), or -1.
   int param(int com, const QString& key);
 
+  // "error ..." lines the simulator printed so far (answers to bad commands).
+  QStringList error_lines() const { return error_lines_; }
+  // The simulator's process id (0 when not running), and its stdin closed for good.
+  qint64 pid() const;
+  void close_stdin();
+  bool running() const;
+
  private:
+  void read_stdout();
+  void read_stderr();
+  void handle_line(const QString& line);
+
   bool ok_ = false;
   QString error_;
   QString work_dir_;
   std::unique_ptr<QTemporaryDir> temp_;
   std::unique_ptr<QProcess> proc_;
-  QMap<int, QString> devices_;
+  QMap<int, QString> devices_;  // updated as the simulator reports unplugs and replugs
+  QMap<QString, int> values_;   // "N key" -> last "value" line
+  QStringList error_lines_;
+  QByteArray stdout_text_;  // an unfinished line
+  QByteArray stderr_text_;
+  bool ready_ = false;
 };
 
 }  // namespace velmarin::test

@@ -9,8 +9,14 @@ namespace velmarin::test {
 // Points the log directory at a fresh temporary folder for the life of the object.
 class TempLogs {
  public:
-  TempLogs() { set_log_dir(dir_.path()); }
-  ~TempLogs() { set_log_dir(QStringLiteral("logs")); }
+  TempLogs() {
+    set_log_dir(dir_.path());
+    set_readback_log_dir(dir_.filePath(QStringLiteral("readback")));
+  }
+  ~TempLogs() {
+    set_log_dir(QStringLiteral("logs"));
+    set_readback_log_dir(QStringLiteral("logs"));
+  }
   QString path() const { return dir_.path(); }
   QString file(const QString& name) const { return dir_.filePath(name); }
 

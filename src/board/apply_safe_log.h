@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace velmarin {
+
+// The board's decision log, apply_safe_Board_<n>.log in the log directory: one line per message,
+// "2024-05-01 14:03:07 [APPLY_SAFE] <message>", appended and closed per line. Failures are ignored.
+class ApplySafeLog {
+ public:
+  explicit ApplySafeLog(const QString& board_name);
+  void write(const QString& message) const noexcept;
+  QString path() const;
+
+ private:
+  QString file_name_;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,168 @@
+#include "board/board_controller.h"
+
+#include <QTimer>
+
+#include "board/com_number.h"
+#include "board/wire.h"
+#include "i18n/strings.h"
+
+namespace velmarin {
+
+BoardController::BoardController(QString board_name, BoardEnvironment env, QObject* parent)
+    : QObject(parent),
+      board_name_(std::move(board_name)),
+      env_(std::move(env)),
+      prompter_(env_.prompter != nullptr ? env_.prompter : &silent_prompter_),
+      apply_log_(board_name_) {
+  var_mode.set(tr(QStringLiteral("mode_monitor")));
+  var_conn.set(board_name_ + QStringLiteral(": idle"));
+  refresh_com_label();
+  // The first baseline is the default set, taken once the view has been built.
+  QTimer::singleShot(60, this, [this] { changes_.capture_baseline(QStringLiteral("startup")); });
+}
+
+BoardController::~BoardController() {
+  if (auto w = worker_.get()) {
+    w->stop();
+    w->join();  // its thread calls into this object: it must be gone before we are
+  }
+  worker_.set(nullptr);
+}
+
+QString BoardController::language() const {
+  const QString lang = env_.language ? env_.language() : QString();
+  return lang.isEmpty() ? QStringLiteral("en") : lang;
+}
+
+QString BoardController::tr(const QString& key, std::optional<QString> default_text) const {
+  return velmarin::tr(language(), key, std::move(default_text));
+}
+
+void BoardController::connect() {
+  if (connected_) return;
+  const ParsedCom com = parse_com_number(var_com_num.get());
+  if (!com.ok()) {
+    prompter().error(QStringLiteral("COM"), com.error);
+    return;
+  }
+  BoardConfig cfg{board_name_, com.port, kBaud};
+  auto worker = std::make_shared<SerialBoardWorker>(
+      cfg, [this](const Frame& f) { on_frame(f); }, [this](const QString& t) { on_status(t); },
+      30.0, env_.worker_timing);
+  worker_.set(worker);
+  worker->start();
+
+  connected_ = true;
+  connection_state_ = ConnectionState::Connected;
+  connection_port_ = com.port;
+  connection_baud_ = kBaud;
+  refresh_connection_text();
+  refresh_com_label();
+  post_arduino_status(QStringLiteral("connected"), 2500);
+
+  QTimer::singleShot(250, this, [this] { manual_targets_from_feedback(); });
+  QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
+  apply_.schedule_apply_state_eval(10);
+  emit connection_changed(true);
+}
+
+void BoardController::disconnect() {
+  readback_.abort();
+  if (auto w = worker_.get()) {
+    w->stop();
+    worker_.set(nullptr);
+  }
+  connected_ = false;
+  connection_state_ = ConnectionState::Disconnected;
+  connection_port_.clear();
+  changes_.clear_baseline();
+  apply_.schedule_apply_state_eval(10);
+  changes_.schedule_pending_highlight(10);
+  write_apply_safe_log(QStringLiteral("baseline cleared (disconnect)"));
+  refresh_connection_text();
+  refresh_com_label();
+  post_arduino_status(QStringLiteral("disconnected"), 2500);
+  emit connection_changed(false);
+}
+
+void BoardController::refresh_connection_text() {
+  QString text;
+  if (connection_state_ == ConnectionState::Connected && !connection_port_.isEmpty()) {
+    QString com = connection_port_;
+    if (com.startsWith(QStringLiteral("COM"))) com = com.mid(3);
+    text = fill(tr(QStringLiteral("conn_connected"),
+                   QStringLiteral("{board}: CONNECTED COM{com} @ {baud}")),
+                {{QStringLiteral("board"), board_name_},
+                 {QStringLiteral("com"), com},
+                 {QStringLiteral("baud"), QString::number(connection_baud_)}});
+  } else if (connection_state_ == ConnectionState::Disconnected) {
+    text = fill(tr(QStringLiteral("conn_disconnected"), QStringLiteral("{board}: disconnected")),
+                {{QStringLiteral("board"), board_name_}});
+  } else {
+    text = fill(tr(QStringLiteral("conn_idle"), QStringLiteral("{board}: idle")),
+                {{QStringLiteral("board"), board_name_}});
+  }
+  var_conn.set(text);
+}
+
+void BoardController::refresh_com_label() {
+  var_com_label.set(board_name_ + QStringLiteral("  ") +
+                    tr(QStringLiteral("label_com_hash"), QStringLiteral("COM #")));
+}
+
+void BoardController::on_frame(const Frame& frame) {
+  try {
+    if (readback_.on_frame_worker(frame)) return;
+    update_telemetry(frame);
+  } catch (...) {
+    // the frame handler never fails towards the worker
+  }
+}
+
+void BoardController::update_telemetry(const Frame& frame) {
+  switch (frame.id) {
+    case 'A':
+    case 'B': {
+      MotorTelemetry& m = frame.id == 'A' ? m1 : m2;
+      m.feedback_raw.store(frame.v1);
+      m.target_raw.store(frame.v2);
+      m.feedback.store(frame.v1 * 4);
+      m.target.store(frame.v2 * 4);
+      break;
+    }
+    case 'a':
+      m1.pwm.store(frame.v2);
+      break;
+    case 'b':
+      m2.pwm.store(frame.v2);
+      break;
+    default:
+      break;
+  }
+}
+
+void BoardController::on_status(const QString& text) {
+  QMetaObject::invokeMethod(
+      this, [this, text] { var_conn.set(text); }, Qt::QueuedConnection);
+}
+
+void BoardController::send_word(char letter, long long value) {
+  if (auto w = worker_.get()) w->send(wire::word_frame(letter, value));
+}
+
+bool BoardController::send_byte_pair(char letter, long long v1, long long v2) {
+  auto w = worker_.get();
+  if (!w) return false;
+  if (w->send(wire::byte_pair_frame(letter, v1, v2))) return true;
+  write_apply_safe_log(
+      QStringLiteral("TX_DROP cmd=%1 v1=%2 v2=%3").arg(QChar::fromLatin1(letter)).arg(v1).arg(v2));
+  return false;
+}
+
+QStringList BoardController::other_boards_pending() const {
+  return env_.other_boards_pending ? env_.other_boards_pending(this) : QStringList();
+}
+
+void BoardController::manual_targets_from_feedback() {}
+
+}  // namespace velmarin

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "board/apply_safe_log.h"
+#include "board/apply_state.h"
+#include "board/board_commands.h"
+#include "board/change_tracker.h"
+#include "board/motor_telemetry.h"
+#include "board/params.h"
+#include "board/prompter.h"
+#include "board/readback.h"
+#include "board/status_lines.h"
+#include "board/tuning_editor.h"
+#include "common/observable_text.h"
+#include "link/frame.h"
+#include "link/serial_board_worker.h"
+
+namespace velmarin {
+
+enum class ConnectionState { Idle, Connected, Disconnected };
+
+// What a board controller needs from its surroundings. The main window's board set fills it in.
+struct BoardEnvironment {
+  Prompter* prompter = nullptr;       // message boxes; a silent prompter when null
+  std::function<QString()> language;  // current UI language ("en" when absent)
+  // Names of the other boards whose apply state is ready to send, in tab order.
+  std::function<QStringList(const class BoardController*)> other_boards_pending;
+  WorkerTiming worker_timing = WorkerTiming::real();
+};
+
+// The shared reference to a board's serial worker. Set and cleared on the UI thread; read from the
+// motion thread for every send. A reader holds its own reference, so a worker in use by a send
+// stays alive until that send returns even when the board disconnects meanwhile.
+class WorkerRef {
+ public:
+  std::shared_ptr<SerialBoardWorker> get() const {
+    QMutexLocker lock(&mutex_);
+    return worker_;
+  }
+  void set(std::shared_ptr<SerialBoardWorker> worker) {
+    QMutexLocker lock(&mutex_);
+    worker_ = std::move(worker);
+  }
+
+ private:
+  mutable QMutex mutex_;
+  std::shared_ptr<SerialBoardWorker> worker_;
+};
+
+// All state and logic of one board tab, without widgets. The controller itself keeps the link
+// (connect, disconnect, telemetry, connection line), the status lines and the apply-safe log; it
+// composes the parameter fields, change tracking, the apply state machine and the board commands.
+// The view binds to the observable fields and forwards user actions. Lives on the UI thread;
+// `on_frame` runs on the serial worker's thread and `on_status` on any thread.
+class BoardController : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kBaud = 500000;
+
+  explicit BoardController(QString board_name, BoardEnvironment env = {},
+                           QObject* parent = nullptr);
+  ~BoardController() override;
+
+  const QString& board_name() const { return board_name_; }
+
+  // --- link ---
+  ObservableText var_com_num{QStringLiteral("7")};
+  ObservableText var_conn;
+  ObservableText var_com_label;  // "Board 1  COM #", shown before the COM entry
+
+  void connect();
+  void disconnect();
+  void refresh_connection_text();
+  void refresh_com_label();
+
+  bool connected() const { return connected_; }
+  ConnectionState connection_state() const { return connection_state_; }
+  const QString& connection_port() const { return connection_port_; }
+  int connection_baud() const { return connection_baud_; }
+  std::shared_ptr<SerialBoardWorker> worker() const { return worker_.get(); }
+  bool has_worker() const { return worker_.get() != nullptr; }
+
+  MotorTelemetry m1;
+  MotorTelemetry m2;
+
+  // Worker callbacks. on_frame: worker thread; on_status: any thread, posts to the UI thread.
+  void on_frame(const Frame& frame);
+  void on_status(const QString& text);
+
+  // --- status lines and log ---
+  StatusLines& status() { return status_; }
+  ObservableText& var_arduino_status() { return status_.var_arduino_status; }
+  ObservableText& var_profile_status() { return status_.var_profile_status; }
+  void post_arduino_status(const QString& message, int auto_clear_ms = 5000) {
+    status_.post_arduino_status(message, auto_clear_ms);
+  }
+  void post_profile_status(const QString& message) { status_.post_profile_status(message); }
+  void write_apply_safe_log(const QString& message) const { apply_log_.write(message); }
+  const ApplySafeLog& apply_safe_log() const { return apply_log_; }
+
+  // --- parameters and what is sent ---
+  ParamFields& params() { return params_; }
+  ChangeTracker& changes() { return changes_; }
+  const ChangeTracker& changes() const { return changes_; }
+  ApplyStateMachine& apply() { return apply_; }
+  const ApplyStateMachine& apply() const { return apply_; }
+  BoardCommands& commands() { return commands_; }
+
+  // One word frame through the worker (value clamped to 0..65535); nothing without a worker.
+  void send_word(char letter, long long value);
+  // One byte-pair frame (values masked to 8 bits); false when there is no worker or it refused.
+  bool send_byte_pair(char letter, long long v1, long long v2);
+
+  Readback& readback() { return readback_; }
+  bool readback_active() const { return readback_.active(); }
+  TuningEditor& tuning() { return tuning_; }
+
+  // The mode selector's text (the mode's display name); empty counts as Monitor.
+  ObservableText var_mode;
+  QStringList other_boards_pending() const;
+
+  // --- environment ---
+  Prompter& prompter() const { return *prompter_; }
+  QString language() const;
+  QString tr(const QString& key, std::optional<QString> default_text = std::nullopt) const;
+
+ signals:
+  // After connect (true) and disconnect (false), once the state fields are set.
+  void connection_changed(bool connected);
+  // The enable command was queued.
+  void enabled();
+
+ private:
+  void update_telemetry(const Frame& frame);
+  // Work that connect defers: Manual targets follow the feedback (250 ms), the automatic
+  // read-back (80 ms), the apply-state evaluation (10 ms).
+  void manual_targets_from_feedback();
+
+  const QString board_name_;
+  BoardEnvironment env_;
+  SilentPrompter silent_prompter_;
+  Prompter* prompter_;
+
+  StatusLines status_;
+  ApplySafeLog apply_log_;
+  ParamFields params_;
+  ChangeTracker changes_{*this};
+  ApplyStateMachine apply_{*this};
+  BoardCommands commands_{*this};
+  TuningEditor tuning_{*this};
+  Readback readback_{*this};
+
+  bool connected_ = false;
+  ConnectionState connection_state_ = ConnectionState::Idle;
+  QString connection_port_;
+  int connection_baud_ = kBaud;
+  WorkerRef worker_;
+};
+
+}  // namespace velmarin

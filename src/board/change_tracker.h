@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <optional>
+
+#include "board/params.h"
+
+namespace velmarin {
+
+class BoardController;
+
+// How the editor's values relate to what the board is taken to hold: the baseline, the two
+// "unsaved" flags, the pending state per key (what the editor highlights and offers to reset),
+// and the clip-versus-limit rule enforced while the user types. UI thread only.
+class ChangeTracker : public QObject {
+  Q_OBJECT
+ public:
+  explicit ChangeTracker(BoardController& board);
+
+  // The editor changed since the last capture, apply, read-back or INI save.
+  bool ui_dirty = false;
+  // Parameters reached the board's working memory but not its EEPROM.
+  bool eeprom_dirty = false;
+  // Values from an INI file are loaded and not yet applied, read back over or found equal.
+  bool ini_loaded_pending = false;
+  // While set, writes to the fields are not edits (bulk writers set it around their writes).
+  bool suppress_dirty = false;
+
+  bool has_pending_changes() const { return ui_dirty || eeprom_dirty; }
+
+  const std::optional<ParamSet>& baseline() const { return baseline_; }
+  bool has_baseline() const { return baseline_.has_value(); }
+  // Replaces the baseline; highlight refresh after 10 ms. Callers log and evaluate themselves.
+  void set_baseline(const ParamSet& params);
+  void clear_baseline();
+
+  // Takes the current values as the baseline unless they fail validation (then nothing happens).
+  void capture_baseline(const QString& reason);
+
+  void schedule_pending_highlight(int delay_ms = 40);
+  void update_pending_highlights();
+  bool is_pending(const QString& key) const { return pending_.contains(key); }
+  const QSet<QString>& pending_keys() const { return pending_; }
+
+  // Writes the baseline's text of `key` into `field` (an edit like any other).
+  void reset_param_to_baseline(const QString& key, ObservableText& field);
+
+  // Sets suppress_dirty for its lifetime and restores it after, also on failure.
+  class Suppress {
+   public:
+    explicit Suppress(ChangeTracker& t) : t_(t), saved_(t.suppress_dirty) {
+      t.suppress_dirty = true;
+    }
+    ~Suppress() { t_.suppress_dirty = saved_; }
+    Suppress(const Suppress&) = delete;
+    Suppress& operator=(const Suppress&) = delete;
+
+   private:
+    ChangeTracker& t_;
+    bool saved_;
+  };
+
+ signals:
+  // After every highlight refresh; the view re-reads is_pending for its entries.
+  void pending_updated();
+
+ private:
+  void on_param_edited();
+  void enforce_clip_limit(int motor, bool limit_written);
+
+  BoardController& board_;
+  std::optional<ParamSet> baseline_;
+  QSet<QString> pending_;
+  QTimer highlight_timer_;
+  bool cliplim_guard_ = false;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,19 @@
+#include "board/com_number.h"
+
+namespace velmarin {
+
+ParsedCom parse_com_number(const QString& text) {
+  const QString digits = text.trimmed();
+  const bool all_digits =
+      !digits.isEmpty() &&
+      std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  if (!all_digits) return {{}, QStringLiteral("Wpisz sam numer COM (np. 7)")};
+  qsizetype first = 0;
+  while (first < digits.size() - 1 && digits[first] == u'0') ++first;
+  const QString significant = digits.mid(first);
+  const int number = significant.size() <= 3 ? significant.toInt() : 0;  // longer is out of range
+  if (number < 1 || number > 256) return {{}, QStringLiteral("Numer COM poza zakresem (1..256)")};
+  return {QStringLiteral("COM%1").arg(number), {}};
+}
+
+}  // namespace velmarin

@@ -1,0 +1,189 @@
+#include "board/params.h"
+
+#include "board/int_text.h"
+
+namespace velmarin {
+
+const std::array<QString, kParamCount> kParamKeys = {
+    QStringLiteral("kp1"),      QStringLiteral("ki1"),     QStringLiteral("kd1"),
+    QStringLiteral("ks1"),      QStringLiteral("kp2"),     QStringLiteral("ki2"),
+    QStringLiteral("kd2"),      QStringLiteral("ks2"),     QStringLiteral("pwmmin1"),
+    QStringLiteral("pwmmax1"),  QStringLiteral("pwmrev1"), QStringLiteral("lim1"),
+    QStringLiteral("clip1"),    QStringLiteral("dead1"),   QStringLiteral("pwmmin2"),
+    QStringLiteral("pwmmax2"),  QStringLiteral("pwmrev2"), QStringLiteral("lim2"),
+    QStringLiteral("clip2"),    QStringLiteral("dead2"),   QStringLiteral("fpwm_khz"),
+    QStringLiteral("fpid_div"),
+};
+
+int param_index(const QString& key) {
+  for (int i = 0; i < kParamCount; ++i) {
+    if (kParamKeys[i] == key) return i;
+  }
+  return -1;
+}
+
+namespace {
+
+bool is_gain(int index) {
+  return index >= 0 && index < 8;
+}
+bool is_byte(int index) {
+  return index >= 8 && index < 20;
+}
+
+}  // namespace
+
+IntRange validation_range(const QString& key) {
+  const int i = param_index(key);
+  if (is_gain(i)) return {0, 65535};
+  if (is_byte(i)) return {0, 255};
+  if (key == QLatin1String("fpwm_khz")) return {1, 100};
+  return {1, 255};  // fpid_div
+}
+
+IntRange full_apply_range(const QString& key) {
+  if (key == QLatin1String("fpwm_khz")) return {1, 60};
+  return validation_range(key);
+}
+
+bool ParamSet::contains(const QString& key) const {
+  const int i = param_index(key);
+  return i >= 0 && values_[i].has_value();
+}
+
+QString ParamSet::value(const QString& key) const {
+  const int i = param_index(key);
+  return i >= 0 && values_[i] ? *values_[i] : QString();
+}
+
+void ParamSet::set(const QString& key, const QString& text) {
+  const int i = param_index(key);
+  if (i >= 0) values_[i] = text;
+}
+
+void ParamSet::remove(const QString& key) {
+  const int i = param_index(key);
+  if (i >= 0) values_[i].reset();
+}
+
+QStringList ParamSet::keys() const {
+  QStringList out;
+  for (int i = 0; i < kParamCount; ++i) {
+    if (values_[i]) out << kParamKeys[i];
+  }
+  return out;
+}
+
+bool ParamSet::complete() const {
+  return std::all_of(values_.begin(), values_.end(), [](const auto& v) { return v.has_value(); });
+}
+
+ParamFields::ParamFields()
+    : v_kp1("0"),
+      v_ki1("0"),
+      v_kd1("0"),
+      v_ks1("0"),
+      v_kp2("0"),
+      v_ki2("0"),
+      v_kd2("0"),
+      v_ks2("0"),
+      v_pwmmin1("0"),
+      v_pwmmax1("0"),
+      v_pwmrev1("0"),
+      v_lim1("0"),
+      v_clip1("0"),
+      v_dead1("0"),
+      v_pwmmin2("0"),
+      v_pwmmax2("0"),
+      v_pwmrev2("0"),
+      v_lim2("0"),
+      v_clip2("0"),
+      v_dead2("0"),
+      v_fpwm_khz("31"),
+      v_div1("1"),
+      v_div2("1") {}
+
+ObservableText* ParamFields::field(const QString& key) {
+  ObservableText* by_index[kParamCount] = {
+      &v_kp1,     &v_ki1,     &v_kd1,     &v_ks1,   &v_kp2,      &v_ki2,   &v_kd2,     &v_ks2,
+      &v_pwmmin1, &v_pwmmax1, &v_pwmrev1, &v_lim1,  &v_clip1,    &v_dead1, &v_pwmmin2, &v_pwmmax2,
+      &v_pwmrev2, &v_lim2,    &v_clip2,   &v_dead2, &v_fpwm_khz, &v_div1};
+  const int i = param_index(key);
+  return i >= 0 ? by_index[i] : nullptr;
+}
+
+std::array<ObservableText*, 23> ParamFields::all() {
+  return {&v_kp1,   &v_ki1,   &v_kd1,      &v_ks1,     &v_kp2,     &v_ki2,
+          &v_kd2,   &v_ks2,   &v_pwmmin1,  &v_pwmmax1, &v_pwmrev1, &v_lim1,
+          &v_clip1, &v_dead1, &v_pwmmin2,  &v_pwmmax2, &v_pwmrev2, &v_lim2,
+          &v_clip2, &v_dead2, &v_fpwm_khz, &v_div1,    &v_div2};
+}
+
+std::array<ObservableText*, 11> ParamFields::motor_fields(int motor) {
+  if (motor == 2) {
+    return {&v_kp2,     &v_ki2,  &v_kd2,   &v_ks2,   &v_pwmmin2, &v_pwmmax2,
+            &v_pwmrev2, &v_lim2, &v_clip2, &v_dead2, &v_div2};
+  }
+  return {&v_kp1,     &v_ki1,  &v_kd1,   &v_ks1,   &v_pwmmin1, &v_pwmmax1,
+          &v_pwmrev1, &v_lim1, &v_clip1, &v_dead1, &v_div1};
+}
+
+namespace {
+
+struct DependencyRule {
+  const char* left;
+  const char* op;  // ">" or "<"
+  const char* right;
+};
+
+// A rule is broken when "left op right" holds.
+constexpr DependencyRule kRules[] = {
+    {"pwmmin1", ">", "pwmmax1"}, {"pwmrev1", ">", "pwmmax1"}, {"clip1", "<", "lim1"},
+    {"dead1", ">", "clip1"},     {"pwmmin2", ">", "pwmmax2"}, {"pwmrev2", ">", "pwmmax2"},
+    {"clip2", "<", "lim2"},      {"dead2", ">", "clip2"},
+};
+
+}  // namespace
+
+Collected collect_params(ParamFields& fields) {
+  Collected out;
+  for (const QString& key : kParamKeys) {
+    const std::optional<long long> value = parse_int_text(fields.field(key)->get());
+    if (!value) {
+      out.errors << key + QStringLiteral(": not an int");
+      continue;
+    }
+    const IntRange range = validation_range(key);
+    if (!range.contains(*value)) {
+      out.errors << QStringLiteral("%1: out of range %2..%3").arg(key).arg(range.lo).arg(range.hi);
+      continue;
+    }
+    out.params.set(key, QString::number(*value));
+  }
+  for (const DependencyRule& rule : kRules) {
+    const QString left = QLatin1String(rule.left);
+    const QString right = QLatin1String(rule.right);
+    if (!out.params.contains(left) || !out.params.contains(right)) continue;
+    const long long a = out.params.value(left).toLongLong();
+    const long long b = out.params.value(right).toLongLong();
+    const bool broken = rule.op[0] == '>' ? a > b : a < b;
+    if (broken) {
+      out.errors << QStringLiteral("dependency: %1 %2 %3").arg(left, QLatin1String(rule.op), right);
+    }
+  }
+  return out;
+}
+
+int read_int_field(const ObservableText& field, const QString& label, long long lo, long long hi) {
+  const std::optional<long long> value = parse_int_text(field.get());
+  if (!value) {
+    throw FieldError(
+        QStringLiteral("%1: wpisz liczbę całkowitą %2..%3").arg(label).arg(lo).arg(hi));
+  }
+  if (*value < lo || *value > hi) {
+    throw FieldError(QStringLiteral("%1: zakres %2..%3").arg(label).arg(lo).arg(hi));
+  }
+  return static_cast<int>(*value);
+}
+
+}  // namespace velmarin

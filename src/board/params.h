@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+#include "common/observable_text.h"
+
+namespace velmarin {
+
+// The 22 parameter keys, in the fixed order every list of keys keeps.
+inline constexpr int kParamCount = 22;
+extern const std::array<QString, kParamCount> kParamKeys;
+
+// Position of a key in kParamKeys, or -1.
+int param_index(const QString& key);
+
+struct IntRange {
+  long long lo;
+  long long hi;
+  bool contains(long long v) const { return v >= lo && v <= hi; }
+};
+
+// Each layer that tests a value keeps its own range on purpose: validation is the widest (what a
+// board may report and still be taken as a baseline), the full apply narrower for the PWM
+// frequency, the editor narrowest (what a user is steered to).
+IntRange validation_range(const QString& key);  // collect_params: apply state, safe apply, baseline
+IntRange full_apply_range(const QString& key);  // the full parameter send
+
+// The normalised parameter set: key -> plain decimal text, keys in kParamKeys order. A key that
+// failed its own test is absent.
+class ParamSet {
+ public:
+  bool contains(const QString& key) const;
+  QString value(const QString& key) const;  // empty when absent
+  void set(const QString& key, const QString& text);
+  void remove(const QString& key);
+  QStringList keys() const;  // present keys, in order
+  bool complete() const;     // all 22 present
+  friend bool operator==(const ParamSet&, const ParamSet&) = default;
+
+ private:
+  std::array<std::optional<QString>, kParamCount> values_;
+};
+
+// The board's 23 editable parameter texts: two motors side by side plus the board-wide PWM
+// frequency and PID divider. v_div1 is the divider that is validated and sent; v_div2 only
+// mirrors it in motor 2's column. UI thread only.
+class ParamFields {
+ public:
+  ParamFields();
+  ParamFields(const ParamFields&) = delete;
+  ParamFields& operator=(const ParamFields&) = delete;
+
+  ObservableText v_kp1, v_ki1, v_kd1, v_ks1, v_kp2, v_ki2, v_kd2, v_ks2;
+  ObservableText v_pwmmin1, v_pwmmax1, v_pwmrev1, v_lim1, v_clip1, v_dead1;
+  ObservableText v_pwmmin2, v_pwmmax2, v_pwmrev2, v_lim2, v_clip2, v_dead2;
+  ObservableText v_fpwm_khz, v_div1, v_div2;
+
+  // The field behind a parameter key (fpid_div -> v_div1); null for an unknown key.
+  ObservableText* field(const QString& key);
+  // All 23 fields.
+  std::array<ObservableText*, 23> all();
+
+  // The 11 per-motor fields in editor order: Kp, Ki, Kd, Ks, PWM min, PWM max, PWM rev,
+  // Max Limits, Clip Input, Deadzone, the motor's divider field.
+  std::array<ObservableText*, 11> motor_fields(int motor);
+};
+
+struct Collected {
+  ParamSet params;
+  QStringList errors;
+};
+
+// Validates the 22 fields into the normalised set; range errors first, in key order, then the
+// dependency rules, motor 1 first. Sends and changes nothing.
+Collected collect_params(ParamFields& fields);
+
+// A refused value in the full apply, with its Polish message.
+class FieldError : public std::runtime_error {
+ public:
+  explicit FieldError(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// The field's integer value, or FieldError "{label}: wpisz liczbę całkowitą {lo}..{hi}" /
+// "{label}: zakres {lo}..{hi}".
+int read_int_field(const ObservableText& field, const QString& label, long long lo, long long hi);
+
+}  // namespace velmarin

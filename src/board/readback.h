@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+#include "board/readback_log.h"
+#include "link/frame.h"
+
+namespace velmarin {
+
+class BoardController;
+
+// Reads the board's tuning parameters back into the editor: switches the worker's poll list to
+// the 16 read requests, writes each answer into the fields, and when every id has arrived takes
+// the values as the baseline. Each read-back writes its own log. The frame-handler part runs on
+// the serial worker thread; everything else on the UI thread.
+class Readback : public QObject {
+  Q_OBJECT
+ public:
+  explicit Readback(BoardController& board);
+  ~Readback() override;
+
+  bool active() const { return active_.load(); }
+  // 0: all ids; 1 or 2: only that motor's seven ids are written and counted.
+  int motor_filter() const { return motor_filter_; }
+  void set_motor_filter(int motor) { motor_filter_ = motor; }
+
+  // 80 ms after connect: starts a read-back in Monitor mode.
+  void maybe_start();
+  void start();
+  // Worker thread: records the frame for the log and hands an awaited answer to the UI thread.
+  // True when the frame was taken (it is then not telemetry).
+  bool on_frame_worker(const Frame& frame);
+  // UI side of the hand-over.
+  void apply_frame(const Frame& frame);
+  void timeout();
+  void finish(bool ok, const QList<char>& missing);
+  // Disconnect: ends a running read-back, leaving the abort marker in its log.
+  void abort();
+
+  // Closes the log of every running read-back in the process, keeping its abort marker. For the
+  // end of the process.
+  static void exit_hook();
+
+  QString log_path() const;
+
+ private:
+  struct Values {
+    int v1, v2, word;
+  };
+  QList<char> effective_ids() const;  // what this read-back waits for (the motor's ids if limited)
+  int received_count() const;
+  void write_fields(const Frame& frame);
+  void record_locked(const Frame& frame);
+  void write_summary_locked(bool ok, int received, int expected);
+  QString values_line_locked() const;
+  void close_with_marker_locked();
+  void finish_baseline(int motor);
+
+  BoardController& board_;
+  std::atomic<bool> active_{false};
+  int motor_filter_ = 0;
+  QSet<int> received_;
+  std::optional<std::vector<QByteArray>> saved_poll_cmds_;
+  QTimer timeout_timer_;
+
+  // Guarded by lock_: shared with the worker thread.
+  mutable QMutex lock_;
+  QSet<int> expected_;
+  QMap<int, Values> values_;
+  QStringList warnings_;
+  ReadbackLog log_;
+  bool abort_marker_written_ = false;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,74 @@
+#include "board/readback_log.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include "common/log_dir.h"
+
+namespace velmarin {
+
+const QString ReadbackLog::kAbortMarker =
+    QStringLiteral("# RB aborted: application terminated before finish");
+
+QString ReadbackLog::safe_board_name(const QString& board_name) {
+  if (board_name.isEmpty()) return QStringLiteral("board");
+  QString out = board_name;
+  for (QChar& c : out) {
+    if (!c.isLetterOrNumber() && c != u'-' && c != u'_') c = u'_';
+  }
+  return out;
+}
+
+bool ReadbackLog::open(const QString& board_name) {
+  close();
+  const QDir dir(readback_log_dir());
+  if (!dir.mkpath(QStringLiteral("."))) return false;
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  path_ =
+      dir.filePath(QStringLiteral("readback_%1_%2.log").arg(safe_board_name(board_name), stamp));
+  file_.setFileName(path_);
+  return file_.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void ReadbackLog::line(const QString& text) {
+  if (!file_.isOpen()) return;
+  if (file_.write(text.toUtf8() + kLineEnd) < 0) close();
+}
+
+void ReadbackLog::flush() {
+  if (file_.isOpen() && !file_.flush()) close();
+}
+
+void ReadbackLog::close() {
+  if (file_.isOpen()) file_.close();
+}
+
+void ReadbackLog::remove_abort_marker() {
+  if (!file_.isOpen()) return;
+  file_.close();
+  QFile in(path_);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  const QByteArray all = in.readAll();
+  in.close();
+  QList<QByteArray> lines = all.split('\n');
+  const bool ends_with_newline = !lines.isEmpty() && lines.last().isEmpty();
+  if (ends_with_newline) lines.removeLast();
+  const QByteArray marker = kAbortMarker.toUtf8();
+  QByteArray kept;
+  for (const QByteArray& raw : lines) {
+    const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+    if (line == marker) continue;
+    kept += raw + '\n';
+  }
+  if (!ends_with_newline && !kept.isEmpty()) kept.chop(1);
+  QFile out(path_);
+  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(kept);
+  out.close();
+  file_.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+QString readback_timestamp() {
+  return QString::number(QDateTime::currentMSecsSinceEpoch() / 1000.0, 'f', 3);
+}
+
+}  // namespace velmarin

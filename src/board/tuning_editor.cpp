@@ -1,0 +1,135 @@
+#include "board/tuning_editor.h"
+
+#include <QLocale>
+#include <cmath>
+
+#include "board/board_controller.h"
+#include "common/rounding.h"
+
+namespace velmarin {
+
+namespace {
+
+// Snapshot names and editor specs of the 11 per-motor fields, in ParamFields::motor_fields order.
+const char* const kSnapshotNames[11] = {"kp",     "ki",  "kd",   "ks",   "pwmmin", "pwmmax",
+                                        "pwmrev", "lim", "clip", "dead", "div"};
+const char* const kMotorSpecs[11] = {"kp",      "ki",     "kd",   "ks",       "pwm_min", "pwm_max",
+                                     "pwm_rev", "limits", "clip", "deadzone", "fpid_div"};
+
+}  // namespace
+
+const QStringList TuningEditor::kStepChoices = {"1", "2", "5", "10", "50", "100"};
+
+const QMap<QString, TuneSpec>& tune_param_specs() {
+  static const QMap<QString, TuneSpec> specs = [] {
+    QMap<QString, TuneSpec> m;
+    auto add = [&m](const char* key, double lo, double hi) {
+      m.insert(QLatin1String(key), TuneSpec{QLatin1String(key), lo, hi, 0, true});
+    };
+    add("fpwm_khz", 1, 50);
+    add("fpid_div", 1, 10);
+    for (const char* k : {"kp", "ki", "kd", "ks"}) add(k, 0, 65535);
+    for (const char* k : {"pwm_min", "pwm_max", "pwm_rev", "limits", "clip", "deadzone"})
+      add(k, 0, 255);
+    return m;
+  }();
+  return specs;
+}
+
+const TuneSpec& tune_spec(const QString& key) {
+  const auto& specs = tune_param_specs();
+  const auto it = specs.find(key);
+  return it != specs.end() ? *it : *specs.find(QStringLiteral("kp"));
+}
+
+double tune_parse(const QString& text) {
+  const QString s = text.trimmed().replace(u',', u'.');
+  if (s.isEmpty()) return 0.0;
+  bool ok = false;
+  const double value = QLocale::c().toDouble(s, &ok);
+  return ok ? value : 0.0;
+}
+
+QString tune_format(double value, int decimals, bool integer) {
+  if (!std::isfinite(value)) throw std::domain_error("not a finite number");
+  if (integer || decimals <= 0) {
+    return QString::number(static_cast<long long>(round_half_even(value)));
+  }
+  return QString::number(value, 'f', decimals);
+}
+
+double tune_clamp(double value, const TuneSpec& spec) {
+  if (std::isnan(value)) return value;
+  return std::min(std::max(value, spec.min), spec.max);
+}
+
+TuningEditor::TuningEditor(BoardController& board) : QObject(&board), board_(board) {}
+
+void TuningEditor::tune_commit(ObservableText& field, const TuneSpec& spec) {
+  try {
+    double v = tune_clamp(tune_parse(field.get()), spec);
+    if (spec.integer) v = round_half_even(v);
+    field.set(tune_format(v, spec.decimals, spec.integer));
+  } catch (...) {
+    // a value that cannot be committed stays as typed
+  }
+}
+
+void TuningEditor::tune_nudge(ObservableText& field, const TuneSpec& spec, int direction) {
+  try {
+    bool ok = false;
+    double step = QLocale::c().toDouble(var_tune_step.get().trimmed(), &ok);
+    if (!ok || !std::isfinite(step)) step = 1.0;
+    double v = tune_clamp(tune_parse(field.get()), spec);
+    v = tune_clamp(v + step * direction, spec);
+    if (spec.integer) v = round_half_even(v);
+    field.set(tune_format(v, spec.decimals, spec.integer));
+  } catch (...) {
+  }
+}
+
+void TuningEditor::tune_reset_motor(int motor) {
+  auto fields = board_.params().motor_fields(motor);
+  for (int i = 0; i < 11; ++i) {
+    const TuneSpec& spec = tune_spec(QLatin1String(kMotorSpecs[i]));
+    fields[i]->set(QString::number(static_cast<long long>(std::max(0.0, spec.min))));
+  }
+}
+
+void TuningEditor::tune_restore_motor(int motor) {
+  if (board_.has_worker() && board_.connected()) {
+    board_.readback().set_motor_filter(motor);
+    if (!board_.readback().active()) board_.readback().start();
+    return;
+  }
+  const QMap<QString, QString>& snap = snapshot(motor);
+  if (snap.isEmpty()) return;
+  auto fields = board_.params().motor_fields(motor);
+  {
+    ChangeTracker::Suppress quiet(board_.changes());
+    for (int i = 0; i < 11; ++i) {
+      const QString name = QLatin1String(kSnapshotNames[i]);
+      if (snap.contains(name)) {
+        fields[i]->set(snap.value(name));
+      } else if (name != QLatin1String("div")) {
+        fields[i]->set(QStringLiteral("0"));
+      }
+      tune_commit(*fields[i], tune_spec(QLatin1String(kMotorSpecs[i])));
+    }
+  }
+  board_.changes().capture_baseline(QStringLiteral("restore_motor_%1_offline").arg(motor));
+}
+
+QMap<QString, QString> TuningEditor::capture_motor(int motor) {
+  QMap<QString, QString> snap;
+  auto fields = board_.params().motor_fields(motor);
+  for (int i = 0; i < 11; ++i) snap.insert(QLatin1String(kSnapshotNames[i]), fields[i]->get());
+  return snap;
+}
+
+void TuningEditor::tune_store_snapshots() {
+  snapshot1_ = capture_motor(1);
+  snapshot2_ = capture_motor(2);
+}
+
+}  // namespace velmarin

@@ -1,0 +1,71 @@
+#include "i18n/strings.h"
+
+#include <utility>
+
+namespace velmarin {
+
+namespace {
+
+const QString& english_code() {
+  static const QString code = QStringLiteral("en");
+  return code;
+}
+
+}  // namespace
+
+QString tr(const QString& lang, const QString& key, std::optional<QString> default_text) {
+  return tr_in(strings_table(), lang, key, std::move(default_text));
+}
+
+QString tr_in(const StringTable& table, const QString& lang, const QString& key,
+              std::optional<QString> default_text) {
+  if (key.isEmpty()) return default_text.value_or(QString());
+
+  const auto none = table.constEnd();
+  const auto english = table.constFind(english_code());
+  auto language = lang.isEmpty() ? english : table.constFind(lang.toLower());
+  if (language == none) language = english;
+
+  if (language != none) {
+    if (auto it = language->constFind(key); it != language->constEnd()) return *it;
+  }
+  if (english != none) {
+    if (auto it = english->constFind(key); it != english->constEnd()) return *it;
+  }
+  if (default_text) return *default_text;
+  return key;
+}
+
+QString fill(const QString& text, std::initializer_list<std::pair<QString, QString>> values) {
+  QString out;
+  out.reserve(text.size());
+  qsizetype pos = 0;
+  while (pos < text.size()) {
+    const qsizetype open = text.indexOf(u'{', pos);
+    if (open < 0) break;
+    const qsizetype close = text.indexOf(u'}', open + 1);
+    if (close < 0) break;
+    // A second '{' before the closing brace starts the candidate placeholder afresh:
+    // "{{n}" keeps its first brace and fills "{n}".
+    const qsizetype reopen = text.lastIndexOf(u'{', close);
+    out += QStringView(text).sliced(pos, reopen - pos);
+    const QStringView name = QStringView(text).sliced(reopen + 1, close - reopen - 1);
+    const std::pair<QString, QString>* match = nullptr;
+    for (const auto& value : values) {
+      if (value.first == name) {
+        match = &value;
+        break;
+      }
+    }
+    if (match) {
+      out += match->second;
+    } else {
+      out += QStringView(text).sliced(reopen, close - reopen + 1);
+    }
+    pos = close + 1;
+  }
+  out += QStringView(text).sliced(pos);
+  return out;
+}
+
+}  // namespace velmarin

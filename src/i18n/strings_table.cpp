@@ -1,0 +1,534 @@
+// The built-in string table. Keep both languages in the same key order so that a missing or
+// extra entry is easy to spot side by side; the tests check that they hold the same keys and the
+// same placeholders.
+//
+// Polish conventions: motor buttons say S1/S2 ("Silnik"), a board is a "płytka", the Apply
+// button is called by its Polish label „Wyślij do Arduino”, and a few words stay English where
+// users know them that way (Help, Manual, Disclaimer, Monitor, the series names, COM #).
+
+#include "i18n/strings.h"
+
+#include <iterator>
+
+namespace velmarin {
+
+namespace {
+
+struct Entry {
+  const char16_t* key;
+  const char16_t* text;
+};
+
+constexpr Entry kEnglish[] = {
+    // Main window and help windows
+    {u"menu_help", u"Help"},
+    {u"menu_manual", u"Manual"},
+    {u"menu_quick_start", u"Quick Start"},
+    {u"menu_tuning_checklist", u"Tuning Checklist"},
+    {u"menu_disclaimer", u"Disclaimer"},
+    {u"menu_firmware", u"SMC3 Firmware (INO)"},
+    {u"manual_title", u"Manual"},
+    {u"quick_start_title", u"Quick Start"},
+    {u"tuning_checklist_title", u"Tuning Checklist"},
+    {u"disclaimer_title", u"Disclaimer"},
+    {u"btn_close", u"Close"},
+
+    // Board panel and tuning grid
+    {u"section_connection", u"Connection"},
+    {u"section_plots", u"Plots"},
+    {u"section_mode", u"Mode"},
+    {u"section_actions", u"Actions"},
+    {u"section_profiles", u"Profiles"},
+    {u"btn_connect", u"Connect"},
+    {u"btn_disconnect", u"Disconnect"},
+    {u"btn_plots_tab", u"Plots in tab"},
+    {u"btn_plots_window", u"Plots in window"},
+    {u"tip_plots_restore",
+     u"Tip: if you close the plot window, use the button above to restore it."},
+    {u"plots_preview_hint",
+     u"Embedded plots are a small preview. For a large view, use 'Plots in window'."},
+    {u"lbl_mode", u"Mode:"},
+    {u"btn_apply", u"Apply to Arduino"},
+    {u"btn_enable", u"Enable (ena)"},
+    {u"btn_save_eeprom", u"Save EEPROM (sav)"},
+    {u"btn_save_ini_all", u"Save INI (ALL boards)"},
+    {u"btn_load_ini_all", u"Load INI (ALL boards)"},
+    {u"btn_copy_m1_m2", u"Copy M1 → M2"},
+    {u"btn_copy_m2_m1", u"Copy M2 → M1"},
+    {u"btn_copy_board_to", u"Copy this board to…"},
+    {u"lbl_step", u"Arrow step multiplier"},
+    {u"hdr_param", u"Parameters"},
+    {u"hdr_motor1", u"Motor 1"},
+    {u"hdr_motor2", u"Motor 2"},
+    {u"btn_tune_reset_m1", u"Reset tuning to 0 (M1)"},
+    {u"btn_tune_restore_m1", u"Restore from Arduino (M1)"},
+    {u"btn_tune_reset_m2", u"Reset tuning to 0 (M2)"},
+    {u"btn_tune_restore_m2", u"Restore from Arduino (M2)"},
+    {u"tuning_caption", u"Tuning — safe defaults ({n}). Apply is disabled"},
+    {u"popup_series_title", u"Series"},
+    {u"popup_series_target", u"Target"},
+    {u"popup_series_feedback", u"Feedback"},
+    {u"popup_series_pwm", u"PWM (scaled)"},
+
+    // Tooltips
+    {u"tt_com_num", u"COM port number (e.g., 3 for COM3)."},
+    {u"tt_connect", u"Open the serial connection to the selected COM port."},
+    {u"tt_disconnect", u"Close the serial connection."},
+    {u"tt_plots_tab", u"Show plots embedded in the tab."},
+    {u"tt_plots_window", u"Open plots in a separate window (often smoother)."},
+    {u"tt_mode_combo", u"Select app mode. Monitor only reads telemetry."},
+    {u"tt_enable", u"Enable motor drive (ENA)."},
+    {u"tt_save_eeprom", u"Save current values to Arduino EEPROM (SAV)."},
+    {u"tt_save_ini", u"Save profiles (INI) for all boards to a file."},
+    {u"tt_load_ini", u"Load profiles (INI) for all boards from a file."},
+    {u"tt_copy_m1m2", u"Copy Motor 1 parameters to Motor 2."},
+    {u"tt_copy_m2m1", u"Copy Motor 2 parameters to Motor 1."},
+    {u"tt_copy_board_to", u"Copy this board parameters to a selected destination."},
+    {u"tt_step_multiplier", u"Defines how much the parameter value changes when using ◀ ▶ arrows."},
+    {u"tt_tune_reset_motor",
+     u"Reset tuning values for this motor to 0 (UI only; does not write until Apply)."},
+    {u"tt_tune_restore_motor",
+     u"Read tuning values from Arduino for this motor (baseline update)."},
+    {u"tt_arrow_dec", u"Decrease value by Arrow step multiplier."},
+    {u"tt_arrow_inc", u"Increase value by Arrow step multiplier."},
+    {u"tt_reset_param", u"Reset this parameter to the last applied/read value."},
+    {u"tt_fpwm",
+     u"PWM carrier frequency (board-wide).\n"
+     u"Range: 1–50 kHz\n"
+     u"Unit: kHz\n"
+     u"Higher can reduce audible noise; too high may reduce torque depending on the driver."},
+    {u"tt_fpid_div",
+     u"PID update divider (board-wide).\n"
+     u"Range: 1–10\n"
+     u"Unit: ratio\n"
+     u"1 = PID updates every PWM cycle; higher = slower updates."},
+    {u"tt_kp",
+     u"Proportional gain (Kp).\n"
+     u"Range: 0–65535\n"
+     u"Unit: raw\n"
+     u"Higher = stronger response; too high can cause oscillations."},
+    {u"tt_ki",
+     u"Integral gain (Ki).\n"
+     u"Range: 0–65535\n"
+     u"Unit: raw\n"
+     u"Removes steady-state error; too high can cause windup/overshoot."},
+    {u"tt_kd",
+     u"Derivative gain (Kd).\n"
+     u"Range: 0–65535\n"
+     u"Unit: raw\n"
+     u"Adds damping; too high can amplify noise/jitter."},
+    {u"tt_ks",
+     u"Speed/servo gain (Ks).\n"
+     u"Range: 0–65535\n"
+     u"Unit: raw\n"
+     u"Helps overcome friction / adds drive; too high can cause jitter."},
+    {u"tt_pwm_min",
+     u"Minimum PWM output.\n"
+     u"Range: 0–255\n"
+     u"Unit: PWM\n"
+     u"Helps overcome stiction; too high may cause creep."},
+    {u"tt_pwm_max",
+     u"Maximum PWM output.\n"
+     u"Range: 0–255\n"
+     u"Unit: PWM\n"
+     u"Limits drive strength to protect motor/driver."},
+    {u"tt_pwm_rev",
+     u"Reverse / braking PWM duty.\n"
+     u"Range: 0–255\n"
+     u"Unit: PWM\n"
+     u"Controls reverse/brake effort; increase cautiously."},
+    {u"tt_limits",
+     u"Position/command limits.\n"
+     u"Range: 0–255\n"
+     u"Unit: raw\n"
+     u"Clamps target/command range; helps protect mechanics."},
+    {u"tt_clip",
+     u"Input clipping threshold.\n"
+     u"Range: 0–255\n"
+     u"Unit: raw\n"
+     u"Clips the input/command to avoid spikes."},
+    {u"tt_deadzone",
+     u"Deadzone compensation.\n"
+     u"Range: 0–255\n"
+     u"Unit: raw\n"
+     u"Bias to overcome stiction; too high may cause buzzing."},
+    {u"tt_manual_center", u"Set both manual targets to the center (512/512)."},
+    {u"tt_manual_set_feedback", u"Set manual targets to current feedback to avoid jumps."},
+    {u"tt_sine_set_centers", u"Set Sine centers to current feedback to avoid sudden steps."},
+    {u"tt_sine_stop", u"Stop the generator and switch back to Monitor (telemetry only)."},
+
+    // Connection status
+    {u"label_com_hash", u"COM #"},
+    {u"conn_idle", u"{board}: idle"},
+    {u"conn_connected", u"{board}: CONNECTED COM{com} @ {baud}"},
+    {u"conn_disconnected", u"{board}: disconnected"},
+
+    // Plots
+    {u"legend_target", u"Target"},
+    {u"legend_feedback", u"Feedback"},
+    {u"legend_pwm", u"PWM (scaled)"},
+    {u"popup_plots_title", u"Plots"},
+    {u"popup_plots_info", u"Plots in separate window."},
+    {u"btn_hide_embedded", u"Hide embedded plots"},
+    {u"btn_show_embedded", u"Show embedded plots"},
+
+    // Operating modes
+    {u"mode_monitor", u"Monitor"},
+    {u"mode_manual", u"Manual"},
+    {u"mode_sine", u"Sine"},
+    {u"mode_triangle_soon", u"Triangle"},
+    {u"mode_square_soon", u"Square"},
+    {u"mode_motion_soon", u"Motion"},
+    {u"mode_udp_soon", u"UDP pass-through"},
+    {u"mode_monitor_desc", u"Monitor: telemetry only (no target is sent by this app)."},
+    {u"mode_manual_desc", u"Manual: app sends target A/B (0..1023)."},
+    {u"mode_sine_desc", u"Sine: generator sends targets A/B as sine waves."},
+    {u"mode_triangle_desc", u"Triangle: generator sends targets A/B as triangle waves."},
+    {u"mode_square_desc", u"Square: generator sends targets A/B as square waves."},
+    {u"mode_motion_desc",
+     u"Motion: local simulator that generates varying target movements (sent to Arduino)."},
+    {u"mode_udp_desc", u"UDP: target is received over UDP and forwarded to Arduino."},
+    {u"tip_manual_rate", u"Tip: app sends targets at ~25 Hz only while Manual is selected."},
+    {u"section_manual_target", u"Manual target (A/B)"},
+    {u"lbl_motor1_target", u"Motor 1 target:"},
+    {u"lbl_motor2_target", u"Motor 2 target:"},
+    {u"btn_center_512", u"Center (512/512)"},
+    {u"btn_set_feedback", u"Set to current feedback"},
+    {u"btn_sine_set_centers", u"Set centers to current feedback"},
+    {u"btn_sine_stop", u"Stop (switch to Monitor)"},
+
+    // Apply and board commands
+    {u"popup_need_connect_title", u"Connection required"},
+    {u"popup_need_connect_msg", u"Connect to COM first."},
+    {u"apply_title", u"Apply"},
+    {u"validation_title", u"Validation"},
+    {u"apply_need_readback", u"Read-back baseline missing. Run Read-back first."},
+    {u"apply_blocked_no_connection", u"Apply blocked: no connection to Arduino."},
+    {u"apply_other_boards_title", u"Apply — warning"},
+    {u"apply_other_boards_msg",
+     u"Other boards have pending changes: {boards}.\n"
+     u"\n"
+     u"Apply affects ONLY this board. Continue?"},
+    {u"apply_blocked_state", u"Apply blocked: {state} — {reason}"},
+    {u"apply_tx_drop", u"Could not send all frames (TX drop)."},
+    {u"apply_risky_title", u"Apply (risky changes detected)"},
+    {u"apply_risky_msg",
+     u"Risky changes detected (e.g. fpwm/divider/pwmrev/Ks).\n"
+     u"\n"
+     u"For safety:\n"
+     u" • run Apply only for SAFE changes, or\n"
+     u" • hold SHIFT and click Apply to perform full Apply (risky)."},
+    {u"apply_risky_confirm_title", u"Apply — confirm (risky)"},
+    {u"apply_risky_confirm_msg",
+     u"Risky changes detected (e.g. fpwm/divider/pwmrev/Ks).\n"
+     u"\n"
+     u"This may affect motor behavior.\n"
+     u"\n"
+     u"Do you want to send the full parameter set to Arduino?"},
+    {u"apply_tt_ready_safe", u"Apply-Safe: sends only SAFE changes (PID/PWM/limits)."},
+    {u"apply_tt_ready_risky", u"Risky changes detected. SHIFT+click = full Apply (risky)."},
+    {u"apply_tt_blocked", u"Apply blocked: {state} — {reason}"},
+    {u"eeprom_saved_board", u"Settings saved to EEPROM ({board})."},
+
+    // Copying between boards
+    {u"copy_dest_all", u"All boards"},
+    {u"menu_copy_board_n", u"Board {n}"},
+
+    // Profiles and closing
+    {u"ini_save_all_title", u"Save INI (all Arduino)"},
+    {u"unsaved_changes_title", u"Pending changes"},
+    {u"unsaved_changes_msg",
+     u"Unsaved changes detected (UI and/or EEPROM).\n"
+     u"Choose boards and action:"},
+    {u"unsaved_hdr_board", u"Board"},
+    {u"unsaved_hdr_ui", u"UI changes"},
+    {u"unsaved_hdr_eeprom", u"EEPROM not saved"},
+    {u"yes", u"YES"},
+    {u"btn_save_eeprom_selected", u"Save EEPROM (selected)"},
+    {u"btn_save_ini_selected", u"Save INI (selected)"},
+    {u"btn_save_both_selected", u"Save both (selected)"},
+    {u"btn_close_no_save", u"Close without saving"},
+    {u"btn_cancel", u"Cancel"},
+    {u"save_title", u"Save"},
+    {u"save_no_board_selected", u"No board selected."},
+    {u"eeprom_save_done", u"EEPROM save completed. OK: {ok}, errors: {fail}."},
+    {u"ini_save_done", u"INI save completed."},
+    {u"save_both_done", u"Save completed. INI: OK. EEPROM OK: {ok}, errors: {fail}."},
+    {u"close_anyway_title", u"Close anyway?"},
+    {u"close_anyway_msg", u"There are pending changes. Close anyway?"},
+};
+
+constexpr Entry kPolish[] = {
+    // Main window and help windows
+    {u"menu_help", u"Help"},
+    {u"menu_manual", u"Manual"},
+    {u"menu_quick_start", u"Szybki start"},
+    {u"menu_tuning_checklist", u"Checklist strojenia"},
+    {u"menu_disclaimer", u"Disclaimer"},
+    {u"menu_firmware", u"Firmware SMC3 (INO)"},
+    {u"manual_title", u"Instrukcja"},
+    {u"quick_start_title", u"Szybki start"},
+    {u"tuning_checklist_title", u"Checklist strojenia"},
+    {u"disclaimer_title", u"Disclaimer"},
+    {u"btn_close", u"Zamknij"},
+
+    // Board panel and tuning grid
+    {u"section_connection", u"Połączenie"},
+    {u"section_plots", u"Wykresy"},
+    {u"section_mode", u"Tryb"},
+    {u"section_actions", u"Akcje"},
+    {u"section_profiles", u"Profile"},
+    {u"btn_connect", u"Połącz"},
+    {u"btn_disconnect", u"Rozłącz"},
+    {u"btn_plots_tab", u"Wykresy w zakładce"},
+    {u"btn_plots_window", u"Wykresy w oknie"},
+    {u"tip_plots_restore",
+     u"Wskazówka: jeśli zamkniesz okno wykresów, przywrócisz je przyciskiem powyżej."},
+    {u"plots_preview_hint",
+     u"Wykresy w zakładce to mały podgląd. Większy widok daje przycisk „Wykresy w oknie”."},
+    {u"lbl_mode", u"Tryb:"},
+    {u"btn_apply", u"Wyślij do Arduino"},
+    {u"btn_enable", u"Uruchom napęd"},
+    {u"btn_save_eeprom", u"Zapisz EEPROM (sav)"},
+    {u"btn_save_ini_all", u"Zapisz INI (wszystkie)"},
+    {u"btn_load_ini_all", u"Wczytaj INI (wszystkie)"},
+    {u"btn_copy_m1_m2", u"Kopiuj S1 → S2"},
+    {u"btn_copy_m2_m1", u"Kopiuj S2 → S1"},
+    {u"btn_copy_board_to", u"Kopiuj tę płytkę do…"},
+    {u"lbl_step", u"Mnożnik kroku strzałek"},
+    {u"hdr_param", u"Parametry"},
+    {u"hdr_motor1", u"Silnik 1"},
+    {u"hdr_motor2", u"Silnik 2"},
+    {u"btn_tune_reset_m1", u"Reset tuningu do 0 (S1)"},
+    {u"btn_tune_restore_m1", u"Przywróć z Arduino (S1)"},
+    {u"btn_tune_reset_m2", u"Reset tuningu do 0 (S2)"},
+    {u"btn_tune_restore_m2", u"Przywróć z Arduino (S2)"},
+    {u"tuning_caption", u"Tuning — bezpieczne wartości ({n}). Zastosuj jest wyłączone"},
+    {u"popup_series_title", u"Serie"},
+    {u"popup_series_target", u"Target"},
+    {u"popup_series_feedback", u"Feedback"},
+    {u"popup_series_pwm", u"PWM (scaled)"},
+
+    // Tooltips
+    {u"tt_com_num", u"Numer portu COM (np. 3 dla COM3)."},
+    {u"tt_connect", u"Otwórz połączenie szeregowe z wybranym portem COM."},
+    {u"tt_disconnect", u"Zamknij połączenie szeregowe."},
+    {u"tt_plots_tab", u"Pokaż wykresy w zakładce."},
+    {u"tt_plots_window", u"Otwórz wykresy w osobnym oknie (zwykle płynniejsze)."},
+    {u"tt_mode_combo", u"Wybierz tryb pracy. Monitor tylko odczytuje telemetrię."},
+    {u"tt_enable", u"Włącz napęd silników (ENA)."},
+    {u"tt_save_eeprom", u"Zapisz bieżące wartości w EEPROM Arduino (SAV)."},
+    {u"tt_save_ini", u"Zapisz profile (INI) wszystkich płytek do pliku."},
+    {u"tt_load_ini", u"Wczytaj profile (INI) wszystkich płytek z pliku."},
+    {u"tt_copy_m1m2", u"Kopiuj parametry silnika 1 do silnika 2."},
+    {u"tt_copy_m2m1", u"Kopiuj parametry silnika 2 do silnika 1."},
+    {u"tt_copy_board_to", u"Kopiuj parametry tej płytki do wybranego celu."},
+    {u"tt_step_multiplier",
+     u"Określa, o ile zmienia się wartość parametru po kliknięciu strzałek ◀ ▶."},
+    {u"tt_tune_reset_motor",
+     u"Wyzeruj wartości strojenia tego silnika (tylko w interfejsie; nic nie trafia do płytki "
+     u"przed „Wyślij do Arduino”)."},
+    {u"tt_tune_restore_motor",
+     u"Odczytaj wartości strojenia tego silnika z Arduino (aktualizacja bazy)."},
+    {u"tt_arrow_dec", u"Zmniejsz wartość o mnożnik kroku strzałek."},
+    {u"tt_arrow_inc", u"Zwiększ wartość o mnożnik kroku strzałek."},
+    {u"tt_reset_param", u"Przywróć ten parametr do ostatnio wysłanej/odczytanej wartości."},
+    {u"tt_fpwm",
+     u"Częstotliwość nośna PWM (wspólna dla płytki).\n"
+     u"Zakres: 1–50 kHz\n"
+     u"Jednostka: kHz\n"
+     u"Wyższa może zmniejszyć słyszalny hałas; zbyt wysoka może, zależnie od sterownika, obniżyć "
+     u"moment."},
+    {u"tt_fpid_div",
+     u"Dzielnik aktualizacji PID (wspólny dla płytki).\n"
+     u"Zakres: 1–10\n"
+     u"Jednostka: krotność\n"
+     u"1 = PID liczony w każdym cyklu PWM; więcej = rzadsze aktualizacje."},
+    {u"tt_kp",
+     u"Wzmocnienie proporcjonalne (Kp).\n"
+     u"Zakres: 0–65535\n"
+     u"Jednostka: wartość surowa\n"
+     u"Większe = silniejsza reakcja; zbyt duże może wywołać oscylacje."},
+    {u"tt_ki",
+     u"Wzmocnienie całkujące (Ki).\n"
+     u"Zakres: 0–65535\n"
+     u"Jednostka: wartość surowa\n"
+     u"Usuwa uchyb ustalony; zbyt duże może powodować nasycenie całki/przeregulowanie."},
+    {u"tt_kd",
+     u"Wzmocnienie różniczkujące (Kd).\n"
+     u"Zakres: 0–65535\n"
+     u"Jednostka: wartość surowa\n"
+     u"Dodaje tłumienie; zbyt duże może wzmacniać szum/drgania."},
+    {u"tt_ks",
+     u"Wzmocnienie prędkości/serwa (Ks).\n"
+     u"Zakres: 0–65535\n"
+     u"Jednostka: wartość surowa\n"
+     u"Pomaga pokonać tarcie / dodaje siły napędu; zbyt duże może powodować drgania."},
+    {u"tt_pwm_min",
+     u"Minimalne wyjście PWM.\n"
+     u"Zakres: 0–255\n"
+     u"Jednostka: PWM\n"
+     u"Pomaga pokonać tarcie statyczne; zbyt duże może powodować pełzanie."},
+    {u"tt_pwm_max",
+     u"Maksymalne wyjście PWM.\n"
+     u"Zakres: 0–255\n"
+     u"Jednostka: PWM\n"
+     u"Ogranicza siłę napędu, chroniąc silnik/sterownik."},
+    {u"tt_pwm_rev",
+     u"Wypełnienie PWM wstecz / hamowania.\n"
+     u"Zakres: 0–255\n"
+     u"Jednostka: PWM\n"
+     u"Steruje siłą cofania/hamowania; zwiększaj ostrożnie."},
+    {u"tt_limits",
+     u"Limity pozycji/komendy.\n"
+     u"Zakres: 0–255\n"
+     u"Jednostka: wartość surowa\n"
+     u"Ogranicza zakres celu/komendy; pomaga chronić mechanikę."},
+    {u"tt_clip",
+     u"Próg obcinania wejścia.\n"
+     u"Zakres: 0–255\n"
+     u"Jednostka: wartość surowa\n"
+     u"Obcina wejście/komendę, aby uniknąć skoków."},
+    {u"tt_deadzone",
+     u"Kompensacja strefy martwej.\n"
+     u"Zakres: 0–255\n"
+     u"Jednostka: wartość surowa\n"
+     u"Przesunięcie pomagające pokonać tarcie statyczne; zbyt duże może powodować brzęczenie."},
+    {u"tt_manual_center", u"Ustaw oba cele ręczne na środek (512/512)."},
+    {u"tt_manual_set_feedback",
+     u"Ustaw cele ręczne na bieżącą pozycję (feedback), aby uniknąć skoków."},
+    {u"tt_sine_set_centers",
+     u"Ustaw środki sinusa na bieżącą pozycję (feedback), aby uniknąć nagłych skoków."},
+    {u"tt_sine_stop", u"Zatrzymaj generator i wróć do trybu Monitor (tylko telemetria)."},
+
+    // Connection status
+    {u"label_com_hash", u"COM #"},
+    {u"conn_idle", u"{board}: bezczynny"},
+    {u"conn_connected", u"{board}: POŁĄCZONO COM{com} @ {baud}"},
+    {u"conn_disconnected", u"{board}: rozłączono"},
+
+    // Plots
+    {u"legend_target", u"Target"},
+    {u"legend_feedback", u"Feedback"},
+    {u"legend_pwm", u"PWM (scaled)"},
+    {u"popup_plots_title", u"Wykresy"},
+    {u"popup_plots_info", u"Wykresy w osobnym oknie."},
+    {u"btn_hide_embedded", u"Ukryj wykresy w zakładce"},
+    {u"btn_show_embedded", u"Pokaż wykresy w zakładce"},
+
+    // Operating modes
+    {u"mode_monitor", u"Monitor"},
+    {u"mode_manual", u"Ręczny"},
+    {u"mode_sine", u"Sinus"},
+    {u"mode_triangle_soon", u"Trójkąt"},
+    {u"mode_square_soon", u"Prostokąt"},
+    {u"mode_motion_soon", u"Ruch"},
+    {u"mode_udp_soon", u"UDP pass-through"},
+    {u"mode_monitor_desc", u"Monitor: tylko telemetria (aplikacja nie wysyła żadnego celu)."},
+    {u"mode_manual_desc", u"Ręczny: aplikacja wysyła cel A/B (0..1023)."},
+    {u"mode_sine_desc", u"Sinus: generator wysyła cele A/B jako przebiegi sinusoidalne."},
+    {u"mode_triangle_desc", u"Trójkąt: generator wysyła cele A/B jako przebiegi trójkątne."},
+    {u"mode_square_desc", u"Prostokąt: generator wysyła cele A/B jako przebiegi prostokątne."},
+    {u"mode_motion_desc",
+     u"Ruch: lokalny symulator generujący zmienne ruchy celu (wysyłane do Arduino)."},
+    {u"mode_udp_desc", u"UDP: cel jest odbierany przez UDP i przekazywany do Arduino."},
+    {u"tip_manual_rate",
+     u"Wskazówka: aplikacja wysyła cele z częstotliwością ~25 Hz tylko w trybie Ręczny."},
+    {u"section_manual_target", u"Cel ręczny (A/B)"},
+    {u"lbl_motor1_target", u"Cel silnika 1:"},
+    {u"lbl_motor2_target", u"Cel silnika 2:"},
+    {u"btn_center_512", u"Środek (512/512)"},
+    {u"btn_set_feedback", u"Ustaw na bieżącą pozycję"},
+    {u"btn_sine_set_centers", u"Ustaw środki na bieżącą pozycję"},
+    {u"btn_sine_stop", u"Zatrzymaj (przełącz na Monitor)"},
+
+    // Apply and board commands
+    {u"popup_need_connect_title", u"Wymagane połączenie"},
+    {u"popup_need_connect_msg", u"Najpierw połącz się z portem COM."},
+    {u"apply_title", u"Zastosuj"},
+    {u"validation_title", u"Walidacja"},
+    {u"apply_need_readback", u"Brak bazy z odczytu (Read-back). Najpierw wykonaj Read-back."},
+    {u"apply_blocked_no_connection", u"Zastosuj zablokowane: brak połączenia z Arduino."},
+    {u"apply_other_boards_title", u"Zastosuj — ostrzeżenie"},
+    {u"apply_other_boards_msg",
+     u"Inne płytki mają oczekujące zmiany: {boards}.\n"
+     u"\n"
+     u"Wysłanie dotyczy TYLKO tej płytki. Kontynuować?"},
+    {u"apply_blocked_state", u"Zastosuj zablokowane: {state} — {reason}"},
+    {u"apply_tx_drop", u"Nie udało się wysłać wszystkich ramek (TX drop)."},
+    {u"apply_risky_title", u"Zastosuj (wykryto ryzykowne zmiany)"},
+    {u"apply_risky_msg",
+     u"Wykryto ryzykowne zmiany (np. fpwm/dzielnik/pwmrev/Ks).\n"
+     u"\n"
+     u"Dla bezpieczeństwa:\n"
+     u" • użyj „Wyślij do Arduino” tylko dla zmian BEZPIECZNYCH albo\n"
+     u" • przytrzymaj SHIFT i kliknij „Wyślij do Arduino”, aby wysłać pełny zestaw (ryzykowne)."},
+    {u"apply_risky_confirm_title", u"Zastosuj — potwierdzenie (ryzykowne)"},
+    {u"apply_risky_confirm_msg",
+     u"Wykryto ryzykowne zmiany (np. fpwm/dzielnik/pwmrev/Ks).\n"
+     u"\n"
+     u"Może to zmienić zachowanie silnika.\n"
+     u"\n"
+     u"Czy wysłać pełny zestaw parametrów do Arduino?"},
+    {u"apply_tt_ready_safe",
+     u"Zastosuj bezpieczne: wysyła tylko BEZPIECZNE zmiany (PID/PWM/limity)."},
+    {u"apply_tt_ready_risky",
+     u"Wykryto ryzykowne zmiany. SHIFT+klik = pełne wysłanie (ryzykowne)."},
+    {u"apply_tt_blocked", u"Zastosuj zablokowane: {state} — {reason}"},
+    {u"eeprom_saved_board", u"Zapisano ustawienia do EEPROM ({board})."},
+
+    // Copying between boards
+    {u"copy_dest_all", u"Wszystkie płytki"},
+    {u"menu_copy_board_n", u"Płytka {n}"},
+
+    // Profiles and closing
+    {u"ini_save_all_title", u"Zapisz INI (wszystkie Arduino)"},
+    {u"unsaved_changes_title", u"Oczekujące zmiany"},
+    {u"unsaved_changes_msg",
+     u"Wykryto niezapisane zmiany (UI i/lub EEPROM).\n"
+     u"Wybierz płytki i akcję:"},
+    {u"unsaved_hdr_board", u"Płytka"},
+    {u"unsaved_hdr_ui", u"Zmiany w UI"},
+    {u"unsaved_hdr_eeprom", u"EEPROM niezapisany"},
+    {u"yes", u"TAK"},
+    {u"btn_save_eeprom_selected", u"Zapisz EEPROM (wybrane)"},
+    {u"btn_save_ini_selected", u"Zapisz INI (wybrane)"},
+    {u"btn_save_both_selected", u"Zapisz oba (wybrane)"},
+    {u"btn_close_no_save", u"Zamknij bez zapisywania"},
+    {u"btn_cancel", u"Anuluj"},
+    {u"save_title", u"Zapis"},
+    {u"save_no_board_selected", u"Nie wybrano żadnej płytki."},
+    {u"eeprom_save_done", u"Zapis EEPROM zakończony. OK: {ok}, błędy: {fail}."},
+    {u"ini_save_done", u"Zapis INI zakończony."},
+    {u"save_both_done", u"Zapis zakończony. INI: OK. EEPROM OK: {ok}, błędy: {fail}."},
+    {u"close_anyway_title", u"Zamknąć mimo to?"},
+    {u"close_anyway_msg", u"Są oczekujące zmiany. Zamknąć mimo to?"},
+};
+
+QHash<QString, QString> to_hash(const Entry* begin, const Entry* end) {
+  QHash<QString, QString> table;
+  table.reserve(end - begin);
+  for (const Entry* e = begin; e != end; ++e) {
+    table.insert(QString::fromUtf16(e->key), QString::fromUtf16(e->text));
+  }
+  return table;
+}
+
+}  // namespace
+
+const StringTable& strings_table() {
+  static const StringTable table{
+      {QStringLiteral("en"), to_hash(std::begin(kEnglish), std::end(kEnglish))},
+      {QStringLiteral("pl"), to_hash(std::begin(kPolish), std::end(kPolish))},
+  };
+  return table;
+}
+
+QStringList string_keys() {
+  QStringList keys;
+  keys.reserve(std::size(kEnglish));
+  for (const Entry& e : kEnglish) keys.append(QString::fromUtf16(e.key));
+  return keys;
+}
+
+}  // namespace velmarin

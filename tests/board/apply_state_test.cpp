@@ -1,0 +1,234 @@
+#include "board/apply_state.h"
+
+#include <gtest/gtest.h>
+
+#include "support/board_fixture.h"
+
+namespace velmarin {
+namespace {
+
+using ApplyStates = test::BoardFixture;
+
+TEST_F(ApplyStates, EachStateWithItsReason) {
+  BoardController fresh("Board 9");
+  EXPECT_EQ(fresh.apply().state(), ApplyState::DISCONNECTED);
+  EXPECT_EQ(fresh.apply().reason(), "init");
+  EXPECT_EQ(fresh.apply().badge_text(), "");
+
+  ApplyStateMachine& a = board().apply();
+
+  struct Step {
+    std::function<void()> act;
+    ApplyState state;
+    QString reason;
+  };
+  const std::vector<Step> steps = {
+      {[] {}, ApplyState::DISCONNECTED, "no-connection"},
+      {[&] { connect_offline(); }, ApplyState::NO_CHANGES, "baseline == current"},
+      {[&] { f().v_kp1.set("5"); }, ApplyState::READY_SAFE, "safe=kp1 risky=-"},
+      {[&] {
+         f().v_pwmrev2.set("5");
+         f().v_pwmmax2.set("9");
+       },
+       ApplyState::READY_RISKY, "safe=kp1,pwmmax2 risky=pwmrev2"},
+      {[&] {
+         f().v_kd1.set("x");
+         f().v_ks1.set("70000");
+         f().v_dead1.set("9");
+         f().v_fpwm_khz.set("0");
+         f().v_div1.set("-1");
+       },
+       ApplyState::INVALID,
+       "validation: kd1: not an int; ks1: out of range 0..65535; fpwm_khz: out of range 1..100; "
+       "fpid_div: out of range 1..255"},
+      {[&] { board().disconnect(); }, ApplyState::DISCONNECTED, "no-connection"},
+      {[&] { connect_offline(); }, ApplyState::RB_REQUIRED, "no baseline (run Read-Back first)"},
+      {[&] {
+         board().changes().ini_loaded_pending = true;
+         a.eval_apply_state();
+       },
+       ApplyState::RB_REQUIRED, "INI loaded (no baseline) \u2014 run Read-Back first"},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i].act();
+    settle();
+    EXPECT_EQ(apply_state_name(a.state()), apply_state_name(steps[i].state)) << "step " << i;
+    EXPECT_EQ(a.reason(), steps[i].reason) << "step " << i;
+    EXPECT_EQ(a.buttons_enabled(), steps[i].state == ApplyState::READY_SAFE ||
+                                       steps[i].state == ApplyState::READY_RISKY);
+  }
+  EXPECT_EQ(a.badge_text(), "BL:no INI:yes RB_REQUIRED");
+  EXPECT_EQ(
+      a.tooltip_text(),
+      "Baseline:NO | INI pending:YES | State:RB_REQUIRED\n"
+      "Apply blocked: RB_REQUIRED \u2014 INI loaded (no baseline) \u2014 run Read-Back first");
+}
+
+TEST_F(ApplyStates, SameStateTwiceIsLoggedOnceAndNoDiffClearsTheIniMark) {
+  connect_offline();
+  const qsizetype mark = apply_log().size();
+  board().changes().ini_loaded_pending = true;
+  board().apply().eval_apply_state();
+  board().apply().eval_apply_state();
+  EXPECT_FALSE(board().changes().ini_loaded_pending);
+  EXPECT_EQ(apply_log_since(mark), QStringList{"INI_PENDING_CLEARED no_diff"});
+  f().v_kp2.set("3");
+  board().apply().eval_apply_state();
+  board().apply().eval_apply_state();
+  EXPECT_EQ(apply_log_since(mark).last(), "state=READY_SAFE reason=safe=kp2 risky=-");
+  EXPECT_EQ(apply_log_since(mark).size(), 2);
+  EXPECT_EQ(board().apply().badge_text(), "BL:yes INI:no READY_SAFE");
+  EXPECT_TRUE(board().apply().tooltip_text().endsWith(
+      "\nApply-Safe: sends only SAFE changes (PID/PWM/limits)."));
+}
+
+TEST_F(ApplyStates, PressWithoutConnection) {
+  board().apply().apply_click(false);
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].kind, "warning");
+  EXPECT_EQ(prompter_.asked[0].title, "Apply");
+  EXPECT_EQ(prompter_.asked[0].text, "Apply blocked: no connection to Arduino.");
+  EXPECT_EQ(apply_log().last(), "APPLY_BLOCKED reason=no-connection");
+}
+
+TEST_F(ApplyStates, BlockedPressExplainsWhy) {
+  connect_offline();
+  board().apply().apply_click(false);
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].text, "Apply blocked: NO_CHANGES \u2014 baseline == current");
+  EXPECT_EQ(apply_log().last(), "APPLY_BLOCKED state=NO_CHANGES reason=baseline == current");
+}
+
+TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
+  connect_offline();
+  other_boards_ = {"Board 2", "Board 3"};
+  board().apply().apply_click(false);  // this board has no changes: blocked, but asked first
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].kind, "yes_no");
+  EXPECT_EQ(prompter_.asked[0].title, "Apply \u2014 warning");
+  EXPECT_EQ(
+      prompter_.asked[0].text,
+      "Other boards have pending changes: Board 2, Board 3.\n\nApply affects ONLY this board. "
+      "Continue?");
+  EXPECT_EQ(apply_log().last(),
+            "APPLY_CANCELLED reason=other_boards_pending boards=Board 2,Board 3");
+  prompter_.answers = {true};
+  board().apply().apply_click(false);
+  EXPECT_EQ(prompter_.asked.back().text, "Apply blocked: NO_CHANGES \u2014 baseline == current");
+}
+
+TEST_F(ApplyStates, ValidationFailureAtPressTime) {
+  connect_offline();
+  f().v_kp1.set("5");
+  settle();  // READY_SAFE
+  for (const char* key : {"kp2", "ki2", "kd2", "ks2", "dead2", "lim2", "pwmmin2"})
+    f().field(key)->set("q");
+  board().apply().apply_click(false);  // the state still says READY_SAFE; the values are re-read
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].kind, "error");
+  EXPECT_EQ(prompter_.asked[0].title, "Validation");
+  EXPECT_EQ(prompter_.asked[0].text,
+            "kp2: not an int; ki2: not an int; kd2: not an int; ks2: not an int; "
+            "pwmmin2: not an int; lim2: not an int");
+  EXPECT_EQ(apply_log().last(),
+            "APPLY_BLOCKED validation=kp2: not an int;ki2: not an int;kd2: not an int;ks2: not an "
+            "int;pwmmin2: not an int;lim2: not an int");
+}
+
+TEST_F(ApplyStates, SafeSendMovesTheBaselineButKeepsRiskyKeysPending) {
+  connect_offline();
+  f().v_kp1.set("5");
+  f().v_clip1.set("5");
+  f().v_dead1.set("3");
+  f().v_pwmrev1.set("7");
+  f().v_pwmmax1.set("9");
+  settle();
+  ASSERT_EQ(board().apply().state(), ApplyState::READY_RISKY);
+  const auto changed = board().apply().diff_from_baseline(collect_params(f()).params);
+  EXPECT_EQ(board().apply().apply_safe_send(changed), SafeSendOutcome::Sent);
+  const ChangeTracker& c = board().changes();
+  EXPECT_EQ(c.baseline()->value("kp1"), "5");
+  EXPECT_EQ(c.baseline()->value("dead1"), "3");
+  EXPECT_EQ(c.baseline()->value("pwmrev1"), "0");
+  EXPECT_FALSE(c.ui_dirty);
+  EXPECT_TRUE(c.eeprom_dirty);
+  EXPECT_EQ(apply_log().last(),
+            "SAFE_APPLY safe=kp1,pwmmax1,clip1,dead1 risky_preserved=pwmrev1 "
+            "sent_frames=D/G/J,P,V(dead),S "
+            "preserved_pwmrev1=0 preserved_pwmrev2=0");
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED SAFE (selected params sent)");
+  settle();
+  EXPECT_EQ(board().apply().state(), ApplyState::READY_RISKY);
+  EXPECT_EQ(board().apply().reason(), "safe=- risky=pwmrev1");
+  EXPECT_TRUE(c.is_pending("pwmrev1"));
+  EXPECT_FALSE(c.is_pending("kp1"));
+}
+
+TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
+  connect_offline();
+  f().v_ks1.set("4");
+  f().v_kp2.set("2");
+  settle();
+  ASSERT_EQ(board().apply().state(), ApplyState::READY_RISKY);
+  const qsizetype mark = apply_log().size();
+
+  board().apply().apply_click(false);
+  EXPECT_EQ(prompter_.last()->title, "Apply (risky changes detected)");
+  board().apply().apply_click(true);  // script answers No
+  EXPECT_EQ(prompter_.last()->title, "Apply \u2014 confirm (risky)");
+  EXPECT_EQ(apply_log_since(mark), (QStringList{"APPLY_BLOCKED shift_required safe=kp2 risky=ks1",
+                                                "APPLY_CANCELLED (risky confirm)"}));
+  EXPECT_EQ(board().changes().baseline()->value("ks1"), "0");
+
+  prompter_.answers = {true};
+  board().changes().ini_loaded_pending = true;
+  board().apply().apply_click(true);
+  const ChangeTracker& c = board().changes();
+  EXPECT_EQ(c.baseline()->value("ks1"), "4");
+  EXPECT_EQ(c.baseline()->value("kp2"), "2");
+  EXPECT_FALSE(c.ui_dirty);
+  EXPECT_TRUE(c.eeprom_dirty);
+  EXPECT_FALSE(c.ini_loaded_pending);
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED (full params sent)");
+  EXPECT_EQ(apply_log().mid(apply_log().size() - 2),
+            (QStringList{"INI_PENDING_CLEARED after_apply_risky",
+                         "RISKY_APPLY full_apply safe=kp2 risky=ks1"}));
+  settle();
+  EXPECT_EQ(board().apply().state(), ApplyState::NO_CHANGES);
+}
+
+TEST_F(ApplyStates, ASecondPressWhileAMessageIsOpenIsOnlyLogged) {
+  connect_offline();
+  int nested = 0;
+  prompter_.while_open = [&] {
+    if (nested++ == 0) board().apply().apply_click(false);
+  };
+  board().apply().apply_click(false);
+  EXPECT_EQ(prompter_.asked.size(), 1u);  // the inner press asked nothing
+  const QStringList log = apply_log();
+  EXPECT_EQ(log[log.size() - 2], "APPLY_BLOCKED reason=apply_in_progress");
+  prompter_.while_open = nullptr;
+  board().apply().apply_click(false);  // released on the way out
+  EXPECT_EQ(prompter_.asked.size(), 2u);
+}
+
+TEST_F(ApplyStates, RefusedFramesMakeTheSafeSendReportATxDrop) {
+  connect_offline();
+  f().v_pwmmax1.set("9");
+  f().v_kp1.set("8");
+  settle();
+  ASSERT_EQ(board().apply().state(), ApplyState::READY_SAFE);
+  board().worker()->stop();  // a worker that is stopping refuses every frame
+  board().apply().apply_click(false);
+  EXPECT_EQ(prompter_.last()->text, "Could not send all frames (TX drop).");
+  const QStringList log = apply_log();
+  EXPECT_EQ(log.mid(log.size() - 2),
+            (QStringList{"TX_DROP cmd=P v1=0 v2=9", "SAFE_APPLY_FAILED tx_drop"}));
+  const ChangeTracker& c = board().changes();
+  EXPECT_EQ(c.baseline()->value("pwmmax1"), "0");
+  EXPECT_FALSE(c.ui_dirty);
+  EXPECT_TRUE(c.eeprom_dirty);
+}
+
+}  // namespace
+}  // namespace velmarin

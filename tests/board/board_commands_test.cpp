@@ -1,0 +1,106 @@
+#include "board/board_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "support/board_fixture.h"
+
+namespace velmarin {
+namespace {
+
+using BoardCommandsTest = test::BoardFixture;
+
+TEST_F(BoardCommandsTest, EveryCommandNeedsAConnection) {
+  BoardCommands& cmd = board().commands();
+  EXPECT_FALSE(cmd.apply_full());
+  cmd.enable_board();
+  EXPECT_FALSE(cmd.save_eeprom(false));  // warns even without its popup
+  ASSERT_EQ(prompter_.asked.size(), 3u);
+  for (const auto& asked : prompter_.asked) {
+    EXPECT_EQ(asked.kind, "warning");
+    EXPECT_EQ(asked.title, "Connection required");
+    EXPECT_EQ(asked.text, "Connect to COM first.");
+  }
+}
+
+TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
+  connect_offline();
+  const std::vector<std::tuple<const char*, QString, QString>> cases = {
+      {"fpwm_khz", "80", "Fpwm (kHz): zakres 1..60"},
+      {"fpid_div", "", "Fpid divider: wpisz liczbę całkowitą 1..255"},
+      {"ks2", "65536", "Ks M2: zakres 0..65535"},
+      {"kp1", "1.5", "Kp M1: wpisz liczbę całkowitą 0..65535"},
+      {"pwmrev1", "256", "PWMrev M1: zakres 0..255"},
+      {"dead2", "-1", "Deadzone M2: zakres 0..255"},
+  };
+  for (const auto& [key, text, message] : cases) {
+    const QString before = f().field(key)->get();
+    f().field(key)->set(text);
+    prompter_.clear();
+    board().changes().eeprom_dirty = false;
+    EXPECT_FALSE(board().commands().apply_full()) << key;
+    ASSERT_EQ(prompter_.asked.size(), 1u) << key;
+    EXPECT_EQ(prompter_.asked[0].title, "Validation");
+    EXPECT_EQ(prompter_.asked[0].text, message);
+    EXPECT_FALSE(board().changes().eeprom_dirty) << "nothing was sent";
+    f().field(key)->set(before);
+  }
+}
+
+TEST_F(BoardCommandsTest, FullApplySyncsTheDividerAndLiftsAClipBelowItsLimit) {
+  connect_offline();
+  f().v_div1.set("4");
+  f().v_div2.set("2");
+  f().v_lim1.set("40");
+  f().v_clip1.set("+30");  // a signed text slips past the typing rule
+  f().v_kp1.set("x");      // fails after the divider step: the sync stays
+  EXPECT_FALSE(board().commands().apply_full());
+  EXPECT_EQ(f().v_div2.get(), "4");
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: Auto-fix: Fpid divider synced (board-wide)");
+
+  f().v_kp1.set("0");
+  f().v_div2.set("2");
+  board().changes().ui_dirty = true;
+  EXPECT_TRUE(board().commands().apply_full());
+  EXPECT_EQ(f().v_div2.get(), "4");
+  EXPECT_EQ(f().v_clip1.get(), "40");
+  EXPECT_FALSE(board().changes().ui_dirty);
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED (full params sent)");
+}
+
+TEST_F(BoardCommandsTest, EepromSaveWithNothingPending) {
+  connect_offline();
+  board().changes().eeprom_dirty = true;
+  EXPECT_TRUE(board().commands().save_eeprom(true));
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].kind, "information");
+  EXPECT_EQ(prompter_.asked[0].title, "EEPROM");
+  EXPECT_EQ(prompter_.asked[0].text, "Settings saved to EEPROM (Board 1).");
+  EXPECT_FALSE(board().changes().eeprom_dirty);
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: EEPROM SAVED");
+  EXPECT_TRUE(board().commands().save_eeprom(false));
+  EXPECT_EQ(prompter_.asked.size(), 1u);
+}
+
+TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
+  connect_offline();
+  board().disconnect();
+  connect_offline();  // connected again, but without a baseline
+  f().v_kp1.set("9");
+  board().changes().eeprom_dirty = true;
+  EXPECT_FALSE(board().commands().save_eeprom(true));
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].text, "Read-back baseline missing. Run Read-back first.");
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+}
+
+TEST_F(BoardCommandsTest, EnableReportsOnTheStatusLine) {
+  connect_offline();
+  board().commands().enable_board();
+  EXPECT_TRUE(prompter_.asked.empty());
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: ENABLE sent");
+}
+
+}  // namespace
+}  // namespace velmarin

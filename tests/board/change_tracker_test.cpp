@@ -1,0 +1,132 @@
+#include "board/change_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include "support/board_fixture.h"
+
+namespace velmarin {
+namespace {
+
+using ChangeTracking = test::BoardFixture;
+
+TEST_F(ChangeTracking, StartupBaselineIsTheDefaultSet) {
+  ChangeTracker& c = board().changes();
+  ASSERT_TRUE(c.has_baseline());
+  EXPECT_EQ(c.baseline()->value("kp1"), "0");
+  EXPECT_EQ(c.baseline()->value("fpwm_khz"), "31");
+  EXPECT_EQ(c.baseline()->value("fpid_div"), "1");
+  EXPECT_FALSE(c.ui_dirty);
+  EXPECT_EQ(apply_log().first(), "baseline captured (startup)");
+}
+
+TEST_F(ChangeTracking, HighlightFollowsTheValueButUnsavedStays) {
+  ChangeTracker& c = board().changes();
+  f().v_kp1.set("12");
+  settle(150);
+  EXPECT_TRUE(c.is_pending("kp1"));
+  EXPECT_TRUE(c.ui_dirty);
+  f().v_kp1.set(" 000 ");  // the baseline value again, written differently
+  settle(150);
+  EXPECT_FALSE(c.is_pending("kp1"));
+  EXPECT_TRUE(c.ui_dirty);
+  EXPECT_TRUE(c.has_pending_changes());
+}
+
+TEST_F(ChangeTracking, InvalidValuesAreNeverHighlighted) {
+  ChangeTracker& c = board().changes();
+  for (const char* text : {"abc", "300", "", "5.5", "99999999999999999999"}) {
+    f().v_pwmmin1.set(text);
+    settle(100);
+    EXPECT_FALSE(c.is_pending("pwmmin1")) << text;
+  }
+  // A key that breaks only a dependency rule is still compared.
+  f().v_pwmmin1.set("20");  // above pwmmax1 = 0
+  settle(100);
+  EXPECT_TRUE(c.is_pending("pwmmin1"));
+}
+
+TEST_F(ChangeTracking, ResetButtonWritesTheBaselineBack) {
+  f().v_kd2.set("55");
+  settle(100);
+  board().changes().reset_param_to_baseline("kd2", f().v_kd2);
+  EXPECT_EQ(f().v_kd2.get(), "0");
+  settle(100);
+  EXPECT_FALSE(board().changes().is_pending("kd2"));
+  EXPECT_TRUE(board().changes().ui_dirty);  // the reset is an edit like any other
+}
+
+TEST_F(ChangeTracking, ClipNeverBelowLimitWhileTyping) {
+  struct Case {
+    const char* name;
+    int motor;
+    QString lim0, clip0;  // starting texts (written before the typing)
+    bool type_into_limit;
+    QString typed;
+    QString lim_after, clip_after;
+  };
+  const std::vector<Case> cases = {
+      {"raising the limit past the clip lifts the clip", 1, "60", "80", true, "90", "90", "90"},
+      {"a clip below the limit becomes the limit", 1, "60", "80", false, "7", "60", "60"},
+      {"a limit over a byte is cut to 255 and lifts the clip", 2, "60", "80", true, "300", "255",
+       "255"},
+      {"a clip over a byte is cut to 255", 2, "60", "80", false, "999", "60", "255"},
+      {"an empty limit disables the rule", 1, "60", "80", true, "", "", "80"},
+      {"a non-number clip disables the rule", 1, "60", "80", false, "x", "60", "x"},
+      {"a signed clip is not a whole number yet", 1, "60", "80", false, "+7", "60", "+7"},
+      {"a limit below the clip changes nothing", 2, "60", "80", true, "70", "70", "80"},
+  };
+  for (const auto& c : cases) {
+    ObservableText& lim = c.motor == 1 ? f().v_lim1 : f().v_lim2;
+    ObservableText& clip = c.motor == 1 ? f().v_clip1 : f().v_clip2;
+    lim.set("0");
+    clip.set("0");
+    clip.set(c.clip0);
+    lim.set(c.lim0);
+    (c.type_into_limit ? lim : clip).set(c.typed);
+    EXPECT_EQ(lim.get(), c.lim_after) << c.name;
+    EXPECT_EQ(clip.get(), c.clip_after) << c.name;
+  }
+}
+
+TEST_F(ChangeTracking, SuppressedWritesAreNotEditsButTheClipRuleStillHolds) {
+  ChangeTracker& c = board().changes();
+  {
+    ChangeTracker::Suppress quiet(c);
+    f().v_lim1.set("40");
+    f().v_clip1.set("30");
+  }
+  EXPECT_FALSE(c.suppress_dirty);
+  EXPECT_FALSE(c.ui_dirty);
+  EXPECT_EQ(f().v_clip1.get(), "40");
+}
+
+TEST_F(ChangeTracking, CaptureIsSkippedWhileValuesBreakARule) {
+  ChangeTracker& c = board().changes();
+  f().v_kp1.set("5");
+  f().v_pwmmin1.set("9");  // above pwmmax1
+  c.capture_baseline("test");
+  EXPECT_EQ(c.baseline()->value("kp1"), "0");
+  EXPECT_TRUE(c.ui_dirty);
+  settle(100);
+  EXPECT_TRUE(c.is_pending("kp1"));
+  EXPECT_FALSE(apply_log().contains("baseline captured (test)"));
+}
+
+TEST_F(ChangeTracking, DisconnectClearsBaselineAndEveryHighlight) {
+  ChangeTracker& c = board().changes();
+  connect_offline();
+  f().v_kp1.set("12");
+  f().v_dead2.set("3");
+  c.ini_loaded_pending = true;
+  settle(100);
+  ASSERT_EQ(c.pending_keys().size(), 2);
+  board().disconnect();
+  settle(100);
+  EXPECT_FALSE(c.has_baseline());
+  EXPECT_FALSE(c.ini_loaded_pending);
+  EXPECT_TRUE(c.pending_keys().isEmpty());
+  EXPECT_EQ(f().v_kp1.get(), "12");  // the editor keeps what the user typed
+}
+
+}  // namespace
+}  // namespace velmarin

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "board/board_controller.h"
+#include "support/qt_wait.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_logs.h"
+
+namespace velmarin::test {
+
+// A board controller with a scripted prompter, its logs in a temporary folder and an empty port
+// folder (so a connect gives a running worker that never finds its board: frames are queued and
+// logged as TXQ but never written). Tests that need a board on the wire start the simulator in
+// the port folder instead.
+class BoardFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_port_dir_ = qgetenv("VELMARIN_PORT_DIR");
+    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
+    BoardEnvironment env;
+    env.prompter = &prompter_;
+    env.other_boards_pending = [this](const BoardController*) { return other_boards_; };
+    board_ = std::make_unique<BoardController>("Board 1", env);
+    pump_for(100);  // start-up baseline
+  }
+  void TearDown() override {
+    board_.reset();
+    qputenv("VELMARIN_PORT_DIR", saved_port_dir_);
+  }
+
+  BoardController& board() { return *board_; }
+  ParamFields& f() { return board_->params(); }
+
+  // Connects to a port nobody serves and lets the deferred evaluation run. Outside Monitor mode,
+  // so no automatic read-back starts.
+  void connect_offline(int com = 201) {
+    board_->var_mode.set(QStringLiteral("Manual"));
+    board_->var_com_num.set(QString::number(com));
+    board_->connect();
+    settle();
+  }
+  // Lets debounced evaluations and highlight refreshes run.
+  void settle(int ms = 250) { pump_for(ms); }
+
+  // Messages of the apply-safe log, without their time stamps.
+  QStringList apply_log() const {
+    QFile file(board_->apply_safe_log().path());
+    QStringList out;
+    if (!file.open(QIODevice::ReadOnly)) return out;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+      const qsizetype at = line.indexOf(QStringLiteral("[APPLY_SAFE] "));
+      out << (at < 0 ? line : line.mid(at + 13));
+    }
+    return out;
+  }
+  // Apply-safe log messages written after the first `skip` ones.
+  QStringList apply_log_since(qsizetype skip) const { return apply_log().mid(skip); }
+
+  TempLogs logs_;
+  QTemporaryDir ports_;
+  QByteArray saved_port_dir_;
+  ScriptedPrompter prompter_;
+  QStringList other_boards_;
+  std::unique_ptr<BoardController> board_;
+};
+
+}  // namespace velmarin::test
