@@ -1,8 +1,8 @@
 #include "board/apply_safe_log.h"
 
 #include <QDateTime>
-#include <QFile>
 
+#include "common/append_file.h"
 #include "common/board_number.h"
 #include "common/log_dir.h"
 
@@ -19,9 +19,8 @@ void ApplySafeLog::write(const QString& message) const noexcept {
   try {
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    QFile file(path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    file.write((stamp + QStringLiteral(" [APPLY_SAFE] ") + message).toUtf8() + kLineEnd);
+    append_to_file(path(),
+                   (stamp + QStringLiteral(" [APPLY_SAFE] ") + message).toUtf8() + kLineEnd);
   } catch (...) {
     // the log never disturbs the board
   }

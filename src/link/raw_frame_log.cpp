@@ -2,12 +2,12 @@
 
 #include <QChar>
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <memory>
 
+#include "common/append_file.h"
 #include "common/board_number.h"
 #include "common/log_dir.h"
 
@@ -24,7 +24,9 @@ QMutex* file_lock(const QString& path) {
   return slot.get();  // entries are never removed, so the pointer stays valid
 }
 
-QByteArray id_text(std::uint8_t id) { return QString(QChar(char16_t(id))).toUtf8(); }
+QByteArray id_text(std::uint8_t id) {
+  return QString(QChar(char16_t(id))).toUtf8();
+}
 
 }  // namespace
 
@@ -48,15 +50,10 @@ void RawFrameLog::write(const char* kind, QByteArrayView payload) const noexcept
     row += ',' + QByteArray::number(v1) + ',' + QByteArray::number(v2) + ',' +
            QByteArray::number(v1 * 256 + v2) + kLineEnd;
 
+    const QByteArray header = "# TARGET log: board=Board_" + number_.toUtf8() + kLineEnd +
+                              "ts_ms,kind,id,v1,v2,word" + kLineEnd;
     QMutexLocker lock(file_lock(path_));
-    QFile file(path_);
-    const bool fresh = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    if (fresh) {
-      file.write("# TARGET log: board=Board_" + number_.toUtf8() + kLineEnd);
-      file.write(QByteArray("ts_ms,kind,id,v1,v2,word") + kLineEnd);
-    }
-    file.write(row);
+    append_to_file(path_, row, header);
   } catch (...) {
     // a log row is never worth disturbing the link
   }

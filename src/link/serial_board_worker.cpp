@@ -173,6 +173,7 @@ class LinkSession : public QObject {
       request_fail(port_.errorString());
       return;
     }
+    port_.flush();  // hand the bytes to the driver now rather than on the next loop pass
     if (!write_watchdog_.isActive() && port_.bytesToWrite() > 0) {
       write_watchdog_.start(kWriteTimeoutMs);
     }
