@@ -142,11 +142,11 @@ QString ApplyStateMachine::tooltip_text() const {
                apply_state_name(state_));
   QString second;
   if (state_ == ApplyState::READY_SAFE) {
-    second = board_.tr(QStringLiteral("apply_tt_ready_safe"));
+    second = board_.translate(QStringLiteral("apply_tt_ready_safe"));
   } else if (state_ == ApplyState::READY_RISKY) {
-    second = board_.tr(QStringLiteral("apply_tt_ready_risky"));
+    second = board_.translate(QStringLiteral("apply_tt_ready_risky"));
   } else {
-    second = fill(board_.tr(QStringLiteral("apply_tt_blocked")),
+    second = fill(board_.translate(QStringLiteral("apply_tt_blocked")),
                   {{"state", apply_state_name(state_)}, {"reason", reason_}});
   }
   return first + u'\n' + second;
@@ -169,29 +169,29 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
   const ApplyState state = state_;
   const QString reason = reason_;
   Prompter& ask = board_.prompter();
-  const QString apply_title = board_.tr(QStringLiteral("apply_title"));
+  const QString apply_title = board_.translate(QStringLiteral("apply_title"));
   if (!board_.has_worker()) {
-    ask.warning(apply_title, board_.tr(QStringLiteral("apply_blocked_no_connection")));
+    ask.warning(apply_title, board_.translate(QStringLiteral("apply_blocked_no_connection")));
     return log(QStringLiteral("APPLY_BLOCKED reason=no-connection"));
   }
   const QStringList others = board_.other_boards_pending();
   if (!others.isEmpty()) {
-    const QString msg = fill(board_.tr(QStringLiteral("apply_other_boards_msg")),
+    const QString msg = fill(board_.translate(QStringLiteral("apply_other_boards_msg")),
                              {{"boards", others.join(QStringLiteral(", "))}});
-    if (!ask.ask_yes_no(board_.tr(QStringLiteral("apply_other_boards_title")), msg)) {
+    if (!ask.ask_yes_no(board_.translate(QStringLiteral("apply_other_boards_title")), msg)) {
       return log(QStringLiteral("APPLY_CANCELLED reason=other_boards_pending boards=") +
                  others.join(u','));
     }
   }
   if (state != ApplyState::READY_SAFE && state != ApplyState::READY_RISKY) {
-    ask.warning(apply_title, fill(board_.tr(QStringLiteral("apply_blocked_state")),
+    ask.warning(apply_title, fill(board_.translate(QStringLiteral("apply_blocked_state")),
                                   {{"state", apply_state_name(state)}, {"reason", reason}}));
     return log(
         QStringLiteral("APPLY_BLOCKED state=%1 reason=%2").arg(apply_state_name(state), reason));
   }
   const Collected collected = collect_params(board_.params());
   if (!collected.errors.isEmpty()) {
-    ask.error(board_.tr(QStringLiteral("validation_title")),
+    ask.error(board_.translate(QStringLiteral("validation_title")),
               first_errors(collected.errors, 6, "; "));
     return log(QStringLiteral("APPLY_BLOCKED validation=") +
                first_errors(collected.errors, 6, ";"));
@@ -199,19 +199,19 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
   const QStringList changed = diff_from_baseline(collected.params);
   if (state == ApplyState::READY_SAFE) {
     if (apply_safe_send(changed) == SafeSendOutcome::Dropped) {
-      ask.warning(apply_title, board_.tr(QStringLiteral("apply_tx_drop")));
+      ask.warning(apply_title, board_.translate(QStringLiteral("apply_tx_drop")));
     }
     return;
   }
   const ChangeClasses classes = classify_changes(changed);
   if (!shift_held) {
-    ask.warning(board_.tr(QStringLiteral("apply_risky_title")),
-                board_.tr(QStringLiteral("apply_risky_msg")));
+    ask.warning(board_.translate(QStringLiteral("apply_risky_title")),
+                board_.translate(QStringLiteral("apply_risky_msg")));
     return log(QStringLiteral("APPLY_BLOCKED shift_required safe=%1 risky=%2")
                    .arg(join_keys(classes.safe), join_keys(classes.risky)));
   }
-  if (!ask.ask_yes_no(board_.tr(QStringLiteral("apply_risky_confirm_title")),
-                      board_.tr(QStringLiteral("apply_risky_confirm_msg")))) {
+  if (!ask.ask_yes_no(board_.translate(QStringLiteral("apply_risky_confirm_title")),
+                      board_.translate(QStringLiteral("apply_risky_confirm_msg")))) {
     return log(QStringLiteral("APPLY_CANCELLED (risky confirm)"));
   }
   run_risky_apply(collected, classes);

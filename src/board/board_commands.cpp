@@ -19,8 +19,8 @@ BoardCommands::BoardCommands(BoardController& board) : QObject(&board), board_(b
 
 bool BoardCommands::require_worker() {
   if (board_.has_worker()) return true;
-  board_.prompter().warning(board_.tr(QStringLiteral("popup_need_connect_title")),
-                            board_.tr(QStringLiteral("popup_need_connect_msg")));
+  board_.prompter().warning(board_.translate(QStringLiteral("popup_need_connect_title")),
+                            board_.translate(QStringLiteral("popup_need_connect_msg")));
   return false;
 }
 
@@ -74,7 +74,7 @@ bool BoardCommands::apply_full() {
     read_bytes(f, 1, v);
     read_bytes(f, 2, v);
   } catch (const FieldError& e) {
-    board_.prompter().error(board_.tr(QStringLiteral("validation_title")), e.message());
+    board_.prompter().error(board_.translate(QStringLiteral("validation_title")), e.message());
     return false;
   }
   for (int motor : {1, 2}) {
@@ -137,9 +137,9 @@ bool BoardCommands::save_eeprom(bool show_popup) {
   board_.changes().eeprom_dirty = false;
   board_.post_arduino_status(QStringLiteral("EEPROM SAVED"), 5000);
   if (show_popup) {
-    board_.prompter().information(
-        QStringLiteral("EEPROM"),
-        fill(board_.tr(QStringLiteral("eeprom_saved_board")), {{"board", board_.board_name()}}));
+    board_.prompter().information(QStringLiteral("EEPROM"),
+                                  fill(board_.translate(QStringLiteral("eeprom_saved_board")),
+                                       {{"board", board_.board_name()}}));
   }
   return true;
 }

@@ -14,7 +14,7 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
       env_(std::move(env)),
       prompter_(env_.prompter != nullptr ? env_.prompter : &silent_prompter_),
       apply_log_(board_name_) {
-  var_mode.set(tr(QStringLiteral("mode_monitor")));
+  var_mode.set(translate(QStringLiteral("mode_monitor")));
   var_conn.set(board_name_ + QStringLiteral(": idle"));
   refresh_com_label();
   // The first baseline is the default set, taken once the view has been built.
@@ -34,7 +34,7 @@ QString BoardController::language() const {
   return lang.isEmpty() ? QStringLiteral("en") : lang;
 }
 
-QString BoardController::tr(const QString& key, std::optional<QString> default_text) const {
+QString BoardController::translate(const QString& key, std::optional<QString> default_text) const {
   return velmarin::tr(language(), key, std::move(default_text));
 }
 
@@ -90,16 +90,17 @@ void BoardController::refresh_connection_text() {
   if (connection_state_ == ConnectionState::Connected && !connection_port_.isEmpty()) {
     QString com = connection_port_;
     if (com.startsWith(QStringLiteral("COM"))) com = com.mid(3);
-    text = fill(tr(QStringLiteral("conn_connected"),
-                   QStringLiteral("{board}: CONNECTED COM{com} @ {baud}")),
+    text = fill(translate(QStringLiteral("conn_connected"),
+                          QStringLiteral("{board}: CONNECTED COM{com} @ {baud}")),
                 {{QStringLiteral("board"), board_name_},
                  {QStringLiteral("com"), com},
                  {QStringLiteral("baud"), QString::number(connection_baud_)}});
   } else if (connection_state_ == ConnectionState::Disconnected) {
-    text = fill(tr(QStringLiteral("conn_disconnected"), QStringLiteral("{board}: disconnected")),
-                {{QStringLiteral("board"), board_name_}});
+    text = fill(
+        translate(QStringLiteral("conn_disconnected"), QStringLiteral("{board}: disconnected")),
+        {{QStringLiteral("board"), board_name_}});
   } else {
-    text = fill(tr(QStringLiteral("conn_idle"), QStringLiteral("{board}: idle")),
+    text = fill(translate(QStringLiteral("conn_idle"), QStringLiteral("{board}: idle")),
                 {{QStringLiteral("board"), board_name_}});
   }
   var_conn.set(text);
@@ -107,7 +108,7 @@ void BoardController::refresh_connection_text() {
 
 void BoardController::refresh_com_label() {
   var_com_label.set(board_name_ + QStringLiteral("  ") +
-                    tr(QStringLiteral("label_com_hash"), QStringLiteral("COM #")));
+                    translate(QStringLiteral("label_com_hash"), QStringLiteral("COM #")));
 }
 
 void BoardController::on_frame(const Frame& frame) {

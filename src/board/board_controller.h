@@ -128,7 +128,8 @@ class BoardController : public QObject {
   // --- environment ---
   Prompter& prompter() const { return *prompter_; }
   QString language() const;
-  QString tr(const QString& key, std::optional<QString> default_text = std::nullopt) const;
+  // The text of a string-table key in the current language. (Not `tr`: QObject has one.)
+  QString translate(const QString& key, std::optional<QString> default_text = std::nullopt) const;
 
  signals:
   // After connect (true) and disconnect (false), once the state fields are set.

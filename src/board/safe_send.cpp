@@ -24,18 +24,19 @@ SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
   Prompter& ask = board_.prompter();
   ChangeTracker& changes = board_.changes();
   if (!board_.has_worker()) {
-    ask.warning(board_.tr(QStringLiteral("popup_need_connect_title")),
-                board_.tr(QStringLiteral("popup_need_connect_msg")));
+    ask.warning(board_.translate(QStringLiteral("popup_need_connect_title")),
+                board_.translate(QStringLiteral("popup_need_connect_msg")));
     return SafeSendOutcome::Refused;
   }
   if (!changes.has_baseline()) {
-    ask.warning(board_.tr(QStringLiteral("apply_title")),
-                board_.tr(QStringLiteral("apply_need_readback")));
+    ask.warning(board_.translate(QStringLiteral("apply_title")),
+                board_.translate(QStringLiteral("apply_need_readback")));
     return SafeSendOutcome::Refused;
   }
   const Collected current = collect_params(board_.params());
   if (!current.errors.isEmpty()) {
-    ask.error(board_.tr(QStringLiteral("validation_title")), current.errors.mid(0, 6).join("; "));
+    ask.error(board_.translate(QStringLiteral("validation_title")),
+              current.errors.mid(0, 6).join("; "));
     return SafeSendOutcome::Refused;
   }
 

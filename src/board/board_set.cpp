@@ -1,0 +1,52 @@
+#include "board/board_set.h"
+
+namespace velmarin {
+
+BoardSet::BoardSet(Prompter* prompter, const QString& initial_language, QObject* parent,
+                   WorkerTiming timing)
+    : QObject(parent), language_(initial_language) {
+  for (int i = 0; i < kBoardCount; ++i) {
+    BoardEnvironment env;
+    env.prompter = prompter;
+    env.language = [this] { return language_.lang(); };
+    env.other_boards_pending = [this](const BoardController* b) {
+      return any_other_panels_pending(b);
+    };
+    env.worker_timing = timing;
+    boards_.push_back(
+        std::make_unique<BoardController>(QStringLiteral("Board %1").arg(i + 1), env));
+  }
+}
+
+BoardSet::~BoardSet() {
+  shutdown();
+}
+
+int BoardSet::index_of(const BoardController* board) const {
+  for (int i = 0; i < size(); ++i) {
+    if (boards_[i].get() == board) return i;
+  }
+  return -1;
+}
+
+QStringList BoardSet::any_other_panels_pending(const BoardController* current) const {
+  QStringList names;
+  for (const auto& b : boards_) {
+    if (b.get() == current) continue;
+    const ApplyState s = b->apply().state();
+    if (s == ApplyState::READY_SAFE || s == ApplyState::READY_RISKY) names << b->board_name();
+  }
+  return names;
+}
+
+void BoardSet::shutdown() {
+  for (auto& b : boards_) {
+    try {
+      if (b->connected() || b->has_worker()) b->disconnect();
+    } catch (...) {
+      // every board is still handled
+    }
+  }
+}
+
+}  // namespace velmarin

@@ -1,0 +1,202 @@
+// Parameter read-back against the simulator.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "support/sim_board.h"
+
+namespace velmarin {
+namespace {
+
+using test::SimBoard;
+
+QStringList file_lines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList apply_log(SimBoard& b) {
+  QStringList out;
+  for (const QString& line : file_lines(b.board->apply_safe_log().path())) {
+    out << line.mid(line.indexOf("[APPLY_SAFE] ") + 13);
+  }
+  return out;
+}
+
+TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
+  SimBoard b(41);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  test::pump_for(100);
+
+  QStringList expected_status = {"Arduino: connected", "Arduino: Read-Back: start (0/16)"};
+  for (int i = 1; i <= 16; ++i)
+    expected_status << QStringLiteral("Arduino: Read-Back: %1/16").arg(i);
+  expected_status << "Arduino: Read-Back: OK (16/16)";
+  EXPECT_EQ(b.arduino, expected_status);
+
+  const std::vector<std::pair<const char*, const char*>> fields = {
+      {"kp1", "400"},     {"ki1", "40"},      {"kd1", "1200"},    {"ks1", "1"},
+      {"kp2", "420"},     {"ki2", "30"},      {"kd2", "1100"},    {"ks2", "2"},
+      {"pwmmin1", "50"},  {"pwmmax1", "200"}, {"pwmrev1", "180"}, {"lim1", "40"},
+      {"clip1", "80"},    {"dead1", "2"},     {"pwmmin2", "45"},  {"pwmmax2", "210"},
+      {"pwmrev2", "190"}, {"lim2", "35"},     {"clip2", "90"},    {"dead2", "3"},
+      {"fpwm_khz", "31"},  // never read back: keeps the editor's value
+      {"fpid_div", "4"}};
+  for (const auto& [key, value] : fields) {
+    EXPECT_EQ(b.f().field(key)->get(), value) << key;
+    EXPECT_EQ(b.board->changes().baseline()->value(key), value) << key;
+  }
+  EXPECT_EQ(b.f().v_div2.get(), "4");
+  EXPECT_FALSE(b.board->changes().ui_dirty);
+  EXPECT_EQ(b.board->apply().state(), ApplyState::NO_CHANGES);
+  EXPECT_TRUE(apply_log(b).contains("baseline captured from Read-Back OK"));
+  EXPECT_EQ(b.board->tuning().snapshot(1).value("kd"), "1200");
+  EXPECT_EQ(b.board->tuning().snapshot(2).value("div"), "4");
+
+  const QString path = b.board->readback().log_path();
+  EXPECT_TRUE(QRegularExpression(R"(/readback_Board_1_\d{8}_\d{6}\.log$)").match(path).hasMatch())
+      << path;
+  const QStringList lines = file_lines(path);
+  ASSERT_GE(lines.size(), 6);
+  EXPECT_EQ(lines[0], "# RB start: board=Board 1 port=COM41 baud=500000");
+  EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d{3} RB poll_cmds set: YDEGHJKMNPQVWSTZ$)")
+                  .match(lines[1])
+                  .hasMatch())
+      << lines[1];
+  EXPECT_FALSE(lines.contains("# RB aborted: application terminated before finish"));
+  EXPECT_TRUE(
+      lines.filter(QRegularExpression(R"(^\d+\.\d{3} RX Y v1=64 v2=0 word=16384$)")).size() >= 1);
+  const qsizetype summary = lines.indexOf("# RB summary: board=Board_1 ok=True received=16/16");
+  ASSERT_GT(summary, 1) << lines;
+  EXPECT_EQ(lines[summary + 1],
+            "# RB values: Kp=[400,420] Ki=[40,30] Kd=[1200,1100] PWMmin=50 PWMmax=200 "
+            "fpwm_khz=\u2014 divider=4");
+  EXPECT_EQ(lines.last(), "# RB finish: ok=True received=16");
+  EXPECT_EQ(lines.size(), summary + 3);
+  // Telemetry polling is back.
+  const std::size_t before = b.sim().received(41).size();
+  ASSERT_TRUE(test::wait_until([&] { return b.sim().received(41).size() > before + 8; }));
+  const auto rx = b.sim().received(41);
+  EXPECT_EQ(rx.back().id, 'r');
+  EXPECT_TRUE(QByteArray("ABab").contains(static_cast<char>(rx.back().v2)));
+}
+
+TEST(Readback, AnIdNeverAnsweredEndsIncompleteSoonAfterTheLastNewId) {
+  SimBoard b(42, {"--never-answer", "Z"});
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  QElapsedTimer since_last_new;
+  QObject::connect(&b.board->var_arduino_status(), &ObservableText::written, [&](const QString& s) {
+    if (QRegularExpression(R"(^Arduino: Read-Back: \d+/16$)").match(s).hasMatch())
+      since_last_new.start();
+  });
+  ASSERT_TRUE(b.connect_and_read_back("Arduino: Read-Back: incomplete (15/16) missing: Z"))
+      << b.arduino;
+  EXPECT_LT(since_last_new.elapsed(), 1500);
+  EXPECT_EQ(b.f().v_kp1.get(), "400");  // what did arrive stays in the editor
+  EXPECT_EQ(b.board->changes().baseline()->value("kp1"), "0");  // the start-up baseline stays
+  EXPECT_FALSE(apply_log(b).contains("baseline captured from Read-Back OK"));
+  const QStringList lines = file_lines(b.board->readback().log_path());
+  EXPECT_EQ(lines[1], "# RB aborted: application terminated before finish");
+  EXPECT_TRUE(lines.contains("# RB summary: board=Board_1 ok=False received=15/16"));
+  EXPECT_TRUE(lines.contains("# RB mismatch: board=Board_1 received=15 expected=16"));
+  EXPECT_EQ(lines.last(), "# RB finish: ok=False received=15");
+}
+
+TEST(Readback, ImplausibleAnswersAreKeptButNoBaselineIsTaken) {
+  SimBoard b(43, {"--answer", "Y=0,0", "--answer", "S=40,30"});
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  EXPECT_EQ(b.f().v_div1.get(), "0");
+  EXPECT_EQ(b.f().v_div2.get(), "0");
+  EXPECT_EQ(b.f().v_lim1.get(), "40");
+  EXPECT_EQ(b.f().v_clip1.get(), "40");  // a clip reported below its limit shows the limit
+  const QStringList log = apply_log(b);
+  EXPECT_TRUE(
+      log.contains("baseline NOT captured (validation errors): fpid_div: out of range 1..255"))
+      << log;
+  EXPECT_EQ(b.board->changes().baseline()->value("fpid_div"), "1");
+  EXPECT_TRUE(
+      file_lines(b.board->readback().log_path())
+          .contains("# RB warnings: no-response suspect for Y (0/0/0), divider out of range: 0 "
+                    "(expected 1..10)"));
+}
+
+TEST(Readback, DisconnectAndExitLeaveTheAbortMarkerAndNoSummary) {
+  for (const bool by_exit_hook : {false, true}) {
+    SimBoard b(by_exit_hook ? 45 : 44, {"--delay-ms", "400"});
+    ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+    b.board->connect();
+    ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: 1/16"); }));
+    const QString path = b.board->readback().log_path();
+    b.board->apply().eval_apply_state();
+    EXPECT_EQ(b.board->apply().state(), ApplyState::RB_ACTIVE);
+    EXPECT_EQ(b.board->apply().reason(), "read-back in progress");
+    if (by_exit_hook) {
+      Readback::exit_hook();
+    } else {
+      b.board->disconnect();
+      EXPECT_FALSE(b.board->readback_active());
+    }
+    const QStringList lines = file_lines(path);
+    ASSERT_GE(lines.size(), 3) << by_exit_hook;
+    EXPECT_EQ(lines[1], "# RB aborted: application terminated before finish") << by_exit_hook;
+    EXPECT_TRUE(lines.filter("# RB summary").isEmpty()) << by_exit_hook;
+    EXPECT_TRUE(lines.filter("# RB finish").isEmpty()) << by_exit_hook;
+    b.board->disconnect();
+    test::pump_for(600);  // late answers find no read-back
+    EXPECT_EQ(file_lines(path), lines);
+  }
+}
+
+TEST(Readback, RestoreOneMotorWhileConnectedRereadsOnlyThatMotor) {
+  SimBoard b(46);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  b.f().v_kp1.set("1");
+  b.f().v_kp2.set("2");
+  b.f().v_dead2.set("9");
+  b.sim().command("set 46 kd2 777");  // the board changed meanwhile
+  b.board->tuning().tune_restore_motor(2);
+  ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: OK (7/7)"); }))
+      << b.arduino;
+  EXPECT_TRUE(b.arduino.contains("Arduino: Read-Back: start (0/7)"));
+  test::pump_for(100);
+  EXPECT_EQ(b.f().v_kp1.get(), "1");  // motor 1 keeps its edit
+  EXPECT_EQ(b.f().v_kp2.get(), "420");
+  EXPECT_EQ(b.f().v_dead2.get(), "3");
+  EXPECT_EQ(b.f().v_kd2.get(), "777");
+  const auto& baseline = *b.board->changes().baseline();
+  EXPECT_EQ(baseline.value("kd2"), "777");
+  EXPECT_EQ(baseline.value("kp1"), "400");
+  EXPECT_TRUE(b.board->changes().is_pending("kp1"));
+  EXPECT_FALSE(b.board->changes().is_pending("kd2"));
+  EXPECT_TRUE(apply_log(b).contains("baseline updated for motor 2 from Read-Back OK"));
+}
+
+TEST(Readback, RestoreOneMotorOfflineUsesTheLastReadBack) {
+  SimBoard b(47);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  b.board->tuning().tune_restore_motor(1);  // before any read-back: nothing to restore
+  EXPECT_EQ(b.f().v_kp1.get(), "0");
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  b.board->disconnect();
+  b.f().v_kp1.set("5");
+  b.f().v_clip1.set("200");
+  b.f().v_kp2.set("6");
+  b.board->tuning().tune_restore_motor(1);
+  EXPECT_EQ(b.f().v_kp1.get(), "400");
+  EXPECT_EQ(b.f().v_clip1.get(), "80");
+  EXPECT_EQ(b.f().v_kp2.get(), "6");
+  test::pump_for(100);
+  EXPECT_TRUE(b.board->changes().pending_keys().isEmpty());  // both motors became the baseline
+  EXPECT_EQ(b.board->changes().baseline()->value("kp2"), "6");
+  EXPECT_TRUE(apply_log(b).contains("baseline captured (restore_motor_1_offline)"));
+}
+
+}  // namespace
+}  // namespace velmarin
