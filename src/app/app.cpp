@@ -1,0 +1,253 @@
+#include "app/app.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "board/readback.h"
+#include "i18n/language.h"
+#include "ui/board_panel.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+
+#ifndef VELMARIN_WEBSITE_URL
+#define VELMARIN_WEBSITE_URL "https://velmarin.example.org"
+#endif
+
+namespace velmarin {
+
+const QString App::kAppName = QStringLiteral("Velmarin");
+const QString App::kVersion = QStringLiteral("2.0.0");
+
+namespace {
+
+void register_exit_hook_once() {
+  static bool registered = false;
+  if (registered) return;
+  registered = std::atexit([] { Readback::exit_hook(); }) == 0;
+}
+
+}  // namespace
+
+QString App::window_title() {
+  return kAppName + QStringLiteral(" v") + kVersion + QStringLiteral(" (Multi-Board, UI+Docs)");
+}
+
+App::App(Prompter* prompter, const QString& language, QWidget* parent)
+    : QMainWindow(parent),
+      boards_(std::make_unique<BoardSet>(prompter,
+                                         language.isEmpty() ? detect_windows_lang() : language)),
+      bindings_([this](const QString& key, const QString& def) {
+        return boards_->language().tr(key,
+                                      def.isEmpty() ? std::nullopt : std::optional<QString>(def));
+      }) {
+  setWindowTitle(window_title());
+  // 1400 x 820, or what a smaller screen offers.
+  QSize size(1400, 820);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    size = size.boundedTo(screen->availableGeometry().size());
+  }
+  resize(size);
+  setObjectName(QStringLiteral("velmarin_main_window"));
+
+  auto* central = new QWidget(this);
+  auto* v = new QVBoxLayout(central);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(build_header());
+  notebook_ = new QTabWidget(central);
+  notebook_->setDocumentMode(true);
+  v->addWidget(notebook_, 1);
+  setCentralWidget(central);
+
+  for (int i = 0; i < boards_->size(); ++i) {
+    auto* panel = new BoardPanel(boards_->board(i), *this, notebook_);
+    notebook_->addTab(panel, boards_->board(i).board_name());
+    panels_.push_back(panel);
+  }
+  QTimer::singleShot(250, this, &App::rebuild_all_copy_menus);
+  QTimer::singleShot(260, this, &App::rebuild_all_copy_menus);
+  connect(notebook_, &QTabWidget::currentChanged, this, &App::on_tab_changed);
+  QTimer::singleShot(200, this, [this] { on_tab_changed(notebook_->currentIndex()); });
+  register_exit_hook_once();
+}
+
+App::~App() {
+  // Panels go first: they hold references into the board set.
+  for (BoardPanel* p : panels_) delete p;
+  panels_.clear();
+  boards_->shutdown();
+}
+
+QString App::data_folder() {
+  const QString exe = QCoreApplication::applicationDirPath();
+  for (const QString& candidate :
+       {exe + QStringLiteral("/data"), exe + QStringLiteral("/../share/velmarin")}) {
+    if (QFileInfo(candidate).isDir()) return QDir(candidate).absolutePath();
+  }
+  return exe + QStringLiteral("/data");
+}
+
+QWidget* App::build_header() {
+  auto* header = new QWidget(this);
+  auto* h = new QHBoxLayout(header);
+  h->setContentsMargins(12, 10, 12, 6);
+  h->setSpacing(0);
+
+  const QDir data(data_folder());
+  for (const char* name : {"logo_36.png", "logo.png"}) {
+    const QPixmap logo(data.filePath(QLatin1String(name)));
+    if (logo.isNull()) continue;
+    auto* image = new QLabel(header);
+    image->setPixmap(logo.height() > 36 ? logo.scaledToHeight(36, Qt::SmoothTransformation) : logo);
+    image->setContentsMargins(0, 2, 0, 2);
+    h->addWidget(image);
+    h->addSpacing(8);
+    break;
+  }
+  auto* name = new QLabel(kAppName, header);
+  name->setFont(theme::section_font());
+  h->addWidget(name);
+  h->addSpacing(8);
+  h->addWidget(muted_label(QStringLiteral("v") + kVersion, header));
+  h->addSpacing(14);
+
+  const QUrl site(QStringLiteral(VELMARIN_WEBSITE_URL));
+  const QString shown = site.toString(QUrl::RemoveScheme).mid(2);  // without "https://"
+  auto* link = new QLabel(
+      QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+          .arg(site.toString(QUrl::FullyEncoded), theme::kAccent.name(), shown.toHtmlEscaped()),
+      header);
+  link->setFont(theme::base_font(10));
+  link->setTextFormat(Qt::RichText);
+  link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  link->setOpenExternalLinks(true);  // the system's default browser
+  link->setCursor(Qt::PointingHandCursor);
+  link->setAccessibleName(QStringLiteral("Website"));
+  h->addWidget(link);
+  h->addStretch(1);
+
+  h->addWidget(build_language_switch(header));
+  h->addSpacing(8);
+  help_button_ = new QToolButton(header);
+  help_button_->setPopupMode(QToolButton::InstantPopup);
+  help_button_->setCursor(Qt::PointingHandCursor);
+  help_menu_ = new QMenu(help_button_);
+  help_button_->setMenu(help_menu_);
+  bindings_.add(help_button_, QStringLiteral("menu_help"), QStringLiteral("Help"),
+                [](QObject* w, const QString& t) { static_cast<QToolButton*>(w)->setText(t); });
+  rebuild_help_menu();
+  h->addWidget(help_button_);
+  return header;
+}
+
+QWidget* App::build_language_switch(QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(6, 0, 0, 0);
+  h->setSpacing(6);
+  radio_pl_ = new QRadioButton(QStringLiteral("PL"), box);
+  radio_en_ = new QRadioButton(QStringLiteral("EN"), box);
+  auto* group = new QButtonGroup(box);
+  group->addButton(radio_pl_);
+  group->addButton(radio_en_);
+  (lang() == QLatin1String("pl") ? radio_pl_ : radio_en_)->setChecked(true);
+  connect(radio_pl_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) set_language(QStringLiteral("pl"));
+  });
+  connect(radio_en_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) set_language(QStringLiteral("en"));
+  });
+  h->addWidget(radio_pl_);
+  h->addWidget(radio_en_);
+  return box;
+}
+
+void App::rebuild_help_menu() {
+  if (!help_menu_) return;
+  try {
+    help_menu_->clear();
+    // The help and firmware windows arrive with a later build: the entries are listed, disabled.
+    auto entry = [this](const char* key) {
+      help_menu_->addAction(translate(QLatin1String(key)))->setEnabled(false);
+    };
+    entry("menu_manual");
+    entry("menu_quick_start");
+    entry("menu_tuning_checklist");
+    help_menu_->addSeparator();
+    entry("menu_disclaimer");
+    help_menu_->addSeparator();
+    entry("menu_firmware");
+  } catch (...) {
+  }
+}
+
+void App::set_language(const QString& code) {
+  if (!boards_->language().set_language(normalize_language_choice(code))) return;
+  QRadioButton* radio = lang() == QLatin1String("pl") ? radio_pl_ : radio_en_;
+  if (radio && !radio->isChecked()) radio->setChecked(true);
+  refresh_texts();
+  for (BoardPanel* p : panels_) p->apply_language();
+  rebuild_all_copy_menus();
+}
+
+void App::refresh_texts() {
+  setWindowTitle(window_title());
+  bindings_.refresh();
+  rebuild_help_menu();
+}
+
+void App::rebuild_all_copy_menus() {
+  for (BoardPanel* p : panels_) p->rebuild_copy_board_menu();
+}
+
+void App::on_tab_changed(int index) {
+  if (index < 0 || index >= static_cast<int>(panels_.size())) return;
+  try {
+    panels_[index]->rebuild_copy_board_menu();
+  } catch (...) {
+  }
+}
+
+void App::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  QTimer::singleShot(0, this, &App::on_close_request);
+}
+
+void App::on_close_request() {
+  if (closing_) return;
+  boards_->shutdown();
+  closing_ = true;
+  close();
+}
+
+void App::moveEvent(QMoveEvent* event) {
+  last_geometry_change_ = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  QMainWindow::moveEvent(event);
+}
+
+void App::resizeEvent(QResizeEvent* event) {
+  last_geometry_change_ = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  QMainWindow::resizeEvent(event);
+}
+
+}  // namespace velmarin

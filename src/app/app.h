@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "board/board_set.h"
+#include "ui/panel_host.h"
+#include "ui/text_bindings.h"
+
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace velmarin {
+
+class BoardPanel;
+class Prompter;
+
+// The main window: header (logo, name, version, website link, language switch, Help menu) and a
+// notebook with the three board panels. Owns the board set and the panels. The close request
+// goes through one close procedure. UI thread only.
+class App : public QMainWindow, public PanelHost {
+  Q_OBJECT
+ public:
+  static const QString kAppName;
+  static const QString kVersion;
+
+  // `language`: the start-up language ("pl" or "en"); empty means detect it from the system.
+  explicit App(Prompter* prompter, const QString& language = QString(), QWidget* parent = nullptr);
+  ~App() override;
+
+  // PanelHost
+  TextBindings& bindings() override { return bindings_; }
+  QString translate(const QString& key) const override { return boards_->translate(key); }
+  BoardSet& boards() override { return *boards_; }
+  QWidget* host_window() override { return this; }
+
+  const QString& lang() const { return boards_->language().lang(); }
+  void set_language(const QString& code);
+  void refresh_texts();
+  BoardPanel* panel(int index) const { return panels_.at(index); }
+  QTabWidget* notebook() const { return notebook_; }
+  QMenu* help_menu() const { return help_menu_; }
+  double last_geometry_change() const { return last_geometry_change_; }
+
+  // Disconnects every board (stopping its threads), then lets the window go.
+  void on_close_request();
+  static QString window_title();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* build_header();
+  QWidget* build_language_switch(QWidget* parent);
+  void rebuild_help_menu();
+  void on_tab_changed(int index);
+  void rebuild_all_copy_menus();
+  static QString data_folder();
+
+  std::unique_ptr<BoardSet> boards_;
+  TextBindings bindings_;
+  QTabWidget* notebook_ = nullptr;
+  std::vector<BoardPanel*> panels_;
+  QToolButton* help_button_ = nullptr;
+  QMenu* help_menu_ = nullptr;
+  QRadioButton* radio_pl_ = nullptr;
+  QRadioButton* radio_en_ = nullptr;
+  double last_geometry_change_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace velmarin

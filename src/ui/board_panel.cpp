@@ -1,0 +1,383 @@
+#include "ui/board_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "board/board_controller.h"
+#include "board/board_set.h"
+#include "profiles/copying.h"
+#include "ui/panel_host.h"
+#include "ui/scroll_host.h"
+#include "ui/text_bindings.h"
+#include "ui/theme.h"
+#include "ui/tooltip.h"
+#include "ui/tuning_card.h"
+#include "ui/widgets.h"
+
+namespace velmarin {
+
+BoardPanel::BoardPanel(BoardController& board, PanelHost& host, QWidget* parent)
+    : QWidget(parent), board_(board), host_(host) {
+  compact_timer_.setSingleShot(true);
+  connect(&compact_timer_, &QTimer::timeout, this, &BoardPanel::run_compact_pass);
+  build_layout();
+}
+
+BoardPanel::~BoardPanel() {
+  if (host_window_) host_window_->removeEventFilter(this);
+}
+
+void BoardPanel::build_layout() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  frame_ = new QWidget(this);
+  frame_layout_ = new QGridLayout(frame_);
+  frame_layout_->setContentsMargins(12, 12, 12, 12);
+  frame_layout_->setHorizontalSpacing(14);
+  frame_layout_->setColumnStretch(0, 1);
+  frame_layout_->setColumnStretch(1, 2);
+  frame_layout_->setColumnMinimumWidth(0, 460);
+  frame_layout_->setColumnMinimumWidth(1, 520);
+  frame_layout_->setRowStretch(0, 1);
+  outer->addWidget(frame_, 1);
+
+  left_scroll_ = new ScrollHost(build_left_column(), frame_);
+  left_scroll_->setMinimumWidth(460);
+  frame_layout_->addWidget(left_scroll_, 0, 0);
+
+  // Right column: the tuning card. The embedded plots and their hint are not part of this build,
+  // so the tuning area fills the column.
+  tuning_ = new TuningCard(board_, host_, frame_);
+  tuning_->setMinimumHeight(360);
+  tuning_->setMinimumWidth(520);
+  frame_layout_->addWidget(tuning_, 0, 1);
+
+  auto* foot = muted_label(
+      QStringLiteral("Baud: 500000 | Telemetry: rd A/B + rd a/b | 2 motors per board"), this);
+  foot->setContentsMargins(12, 0, 12, 10);
+  outer->addWidget(foot);
+
+  // Compact passes follow the main window's height: one 200 ms after the build, then 120 ms
+  // after the last of a burst of resizes.
+  host_window_ = host_.host_window();
+  if (host_window_) host_window_->installEventFilter(this);
+  compact_timer_.start(200);
+}
+
+QWidget* BoardPanel::build_left_column() {
+  auto* column = new QWidget();
+  auto* v = new QVBoxLayout(column);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  QVBoxLayout* body = nullptr;
+  add_card(v, QStringLiteral("section_connection"), &body);
+  build_connection_card(body);
+  add_card(v, QStringLiteral("section_plots"), &body);
+  build_plots_card(body);
+  add_card(v, QStringLiteral("section_mode"), &body);
+  build_mode_card(body);
+  add_card(v, QStringLiteral("section_actions"), &body);
+  build_actions_card(body);
+  add_card(v, QStringLiteral("section_profiles"), &body);
+  build_profiles_card(body);
+  v->addStretch(1);
+  return column;
+}
+
+QWidget* BoardPanel::add_card(QVBoxLayout* column, const QString& title_key, QVBoxLayout** body) {
+  Card card = make_card(column->parentWidget());
+  host_.bindings().bind(card.title, title_key);
+  card_titles_.insert(title_key, card.title);
+  column->addWidget(card.frame);
+  *body = card.body_layout;
+  return card.frame;
+}
+
+QPushButton* BoardPanel::button(const QString& key, const QString& tip_key, QWidget* parent) {
+  auto* b = host_.bindings().bind(new QPushButton(parent), key);
+  if (!tip_key.isEmpty()) tip(b, tip_key);
+  return b;
+}
+
+void BoardPanel::tip(QWidget* widget, const QString& key) {
+  Tooltip::attach(widget, [this, key] { return host_.translate(key); });
+}
+
+void BoardPanel::build_connection_card(QVBoxLayout* body) {
+  QWidget* parent = body->parentWidget();
+  auto* row = new QHBoxLayout();
+  row->setSpacing(0);
+  com_label_ = new QLabel(parent);
+  bind_label(com_label_, board_.var_com_label);
+  com_entry_ = new QLineEdit(parent);
+  com_entry_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), com_entry_));
+  com_entry_->setFixedWidth(com_entry_->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 6 +
+                            14);
+  com_entry_->setAccessibleName(QStringLiteral("COM #"));
+  bind_entry(com_entry_, board_.var_com_num);
+  tip(com_entry_, QStringLiteral("tt_com_num"));
+  auto* connect_btn = button(QStringLiteral("btn_connect"), QStringLiteral("tt_connect"), parent);
+  connect_btn->setProperty(theme::kRoleProperty, QStringLiteral("primary"));
+  auto* disconnect_btn =
+      button(QStringLiteral("btn_disconnect"), QStringLiteral("tt_disconnect"), parent);
+  connect(connect_btn, &QPushButton::clicked, this, [this] { board_.connect(); });
+  connect(disconnect_btn, &QPushButton::clicked, this, [this] { board_.disconnect(); });
+  row->addWidget(com_label_);
+  row->addSpacing(8);
+  row->addWidget(com_entry_);
+  row->addSpacing(10);
+  row->addWidget(connect_btn);
+  row->addSpacing(6);
+  row->addWidget(disconnect_btn);
+  row->addStretch(1);
+  body->addLayout(row);
+  body->addSpacing(2);
+  auto* status = muted_label({}, parent);
+  status->setAccessibleName(QStringLiteral("Connection status"));
+  bind_label(status, board_.var_conn);
+  body->addWidget(status);
+}
+
+void BoardPanel::build_plots_card(QVBoxLayout* body) {
+  QWidget* parent = body->parentWidget();
+  // The charts are not part of this build: their controls keep their places, disabled.
+  auto* row = new QHBoxLayout();
+  auto* in_tab = host_.bindings().bind(new QCheckBox(parent), QStringLiteral("btn_plots_tab"));
+  in_tab->setEnabled(false);
+  tip(in_tab, QStringLiteral("tt_plots_tab"));
+  auto* window_btn =
+      button(QStringLiteral("btn_plots_window"), QStringLiteral("tt_plots_window"), parent);
+  window_btn->setEnabled(false);
+  row->addWidget(in_tab);
+  row->addSpacing(10);
+  row->addWidget(window_btn);
+  row->addStretch(1);
+  body->addLayout(row);
+  auto* tip_label =
+      host_.bindings().bind(muted_label({}, parent), QStringLiteral("tip_plots_restore"));
+  tip_label->setWordWrap(true);
+  body->addWidget(tip_label);
+}
+
+void BoardPanel::build_mode_card(QVBoxLayout* body) {
+  QWidget* parent = body->parentWidget();
+  auto* row = new QHBoxLayout();
+  auto* label = host_.bindings().bind(new QLabel(parent), QStringLiteral("lbl_mode"));
+  auto* combo = new QComboBox(parent);
+  combo->addItem(board_.var_mode.get());
+  combo->setMinimumContentsLength(22);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setEnabled(false);  // the other modes arrive with the motion features
+  combo->setAccessibleName(QStringLiteral("Mode"));
+  connect(&board_.var_mode, &ObservableText::written, combo,
+          [combo](const QString& t) { combo->setItemText(0, t); });
+  tip(combo, QStringLiteral("tt_mode_combo"));
+  row->addWidget(label);
+  row->addSpacing(8);
+  row->addWidget(combo);
+  row->addStretch(1);
+  body->addLayout(row);
+  auto* description =
+      host_.bindings().bind(muted_label({}, parent), QStringLiteral("mode_monitor_desc"));
+  description->setWordWrap(true);
+  body->addWidget(description);
+}
+
+void BoardPanel::build_actions_card(QVBoxLayout* body) {
+  QWidget* parent = body->parentWidget();
+  auto* row1 = new QHBoxLayout();
+  apply_button_ = host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_apply"));
+  apply_button_->setEnabled(false);
+  apply_button_->setAccessibleName(QStringLiteral("Apply"));
+  // The button has no click action: presses are caught by this panel's event filter, which also
+  // sees them while the button is disabled, so a blocked press can say why.
+  apply_button_->installEventFilter(this);
+  Tooltip::attach(apply_button_, [this] { return board_.apply().tooltip_text(); });
+  badge_ = muted_label({}, parent);
+  badge_->setAccessibleName(QStringLiteral("Apply state"));
+  row1->addWidget(apply_button_);
+  row1->addSpacing(8);
+  row1->addWidget(badge_);
+  row1->addStretch(1);
+  body->addLayout(row1);
+  connect(&board_.apply(), &ApplyStateMachine::state_changed, this,
+          &BoardPanel::update_apply_widgets);
+  update_apply_widgets();
+
+  auto* row2 = new QHBoxLayout();
+  auto* enable = button(QStringLiteral("btn_enable"), QStringLiteral("tt_enable"), parent);
+  auto* save = button(QStringLiteral("btn_save_eeprom"), QStringLiteral("tt_save_eeprom"), parent);
+  connect(enable, &QPushButton::clicked, this, [this] { board_.commands().enable_board(); });
+  connect(save, &QPushButton::clicked, this, [this] { board_.commands().save_eeprom(true); });
+  row2->addWidget(enable);
+  row2->addSpacing(6);
+  row2->addWidget(save);
+  row2->addStretch(1);
+  body->addLayout(row2);
+
+  auto* row3 = new QHBoxLayout();
+  auto* profile = muted_label({}, parent);
+  profile->setAccessibleName(QStringLiteral("Profile status"));
+  bind_label(profile, board_.var_profile_status());
+  auto* arduino = muted_label({}, parent);
+  arduino->setAccessibleName(QStringLiteral("Arduino status"));
+  bind_label(arduino, board_.var_arduino_status());
+  row3->addWidget(profile);
+  row3->addSpacing(14);
+  row3->addWidget(arduino);
+  row3->addStretch(1);
+  body->addLayout(row3);
+}
+
+void BoardPanel::build_profiles_card(QVBoxLayout* body) {
+  QWidget* parent = body->parentWidget();
+  auto* row1 = new QHBoxLayout();
+  // Profiles on disk arrive with a later build: present, disabled.
+  auto* save_ini =
+      button(QStringLiteral("btn_save_ini_all"), QStringLiteral("tt_save_ini"), parent);
+  auto* load_ini =
+      button(QStringLiteral("btn_load_ini_all"), QStringLiteral("tt_load_ini"), parent);
+  save_ini->setEnabled(false);
+  load_ini->setEnabled(false);
+  row1->addWidget(save_ini);
+  row1->addSpacing(6);
+  row1->addWidget(load_ini);
+  row1->addStretch(1);
+  body->addLayout(row1);
+
+  auto* row2 = new QHBoxLayout();
+  auto* m1m2 = button(QStringLiteral("btn_copy_m1_m2"), QStringLiteral("tt_copy_m1m2"), parent);
+  auto* m2m1 = button(QStringLiteral("btn_copy_m2_m1"), QStringLiteral("tt_copy_m2m1"), parent);
+  connect(m1m2, &QPushButton::clicked, this, [this] { copy_motor(board_, 1, 2); });
+  connect(m2m1, &QPushButton::clicked, this, [this] { copy_motor(board_, 2, 1); });
+  row2->addWidget(m1m2);
+  row2->addSpacing(6);
+  row2->addWidget(m2m1);
+  row2->addStretch(1);
+  body->addLayout(row2);
+
+  auto* row3 = new QHBoxLayout();
+  auto* copy_to =
+      button(QStringLiteral("btn_copy_board_to"), QStringLiteral("tt_copy_board_to"), parent);
+  copy_dest_ = new QComboBox(parent);
+  copy_dest_->setMinimumContentsLength(16);
+  copy_dest_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  copy_dest_->setPlaceholderText(host_.translate(QStringLiteral("copy_dest_all")));
+  copy_dest_->setAccessibleName(QStringLiteral("Copy destination"));
+  tip(copy_dest_, QStringLiteral("tt_copy_board_to"));
+  connect(copy_to, &QPushButton::clicked, this, &BoardPanel::copy_board_to_selected);
+  row3->addWidget(copy_to);
+  row3->addSpacing(10);
+  row3->addWidget(copy_dest_);
+  row3->addStretch(1);
+  body->addLayout(row3);
+  rebuild_copy_board_menu();
+}
+
+void BoardPanel::update_apply_widgets() {
+  apply_button_->setEnabled(board_.apply().buttons_enabled());
+  badge_->setText(board_.apply().badge_text());
+}
+
+bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == apply_button_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* press = static_cast<QMouseEvent*>(event);
+      if (press->button() == Qt::LeftButton) {
+        request_apply(press->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+      }
+    } else if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        request_apply(key->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+      }
+    }
+  } else if (watched == host_window_ && event->type() == QEvent::Resize) {
+    compact_timer_.start(120);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The press is handled once the event that carried it has been delivered: the handler may open
+// modal boxes, which must not run inside the button's own event handling.
+void BoardPanel::request_apply(bool shift_held) {
+  QTimer::singleShot(0, this, [this, shift_held] { board_.apply().apply_click(shift_held); });
+}
+
+int BoardPanel::compact_level_for_height(int height) {
+  if (height > 0 && height < 820) return 2;
+  if (height > 0 && height < 950) return 1;
+  return 0;
+}
+
+int BoardPanel::compact_level() const {
+  return compact_level_for_height(host_window_ ? host_window_->height() : 0);
+}
+
+void BoardPanel::run_compact_pass() {
+  set_compact(compact_level());
+}
+
+void BoardPanel::set_compact(int level) {
+  level = std::clamp(level, 0, 2);
+  if (level == compact_) return;
+  compact_ = level;
+  frame_layout_->setContentsMargins(10, 10, 10, 10);
+  frame_layout_->setHorizontalSpacing(12);
+  if (QLayout* tuning = tuning_->layout()) tuning->setContentsMargins(10, 8, 10, 10);
+}
+
+void BoardPanel::apply_language() {
+  try {
+    board_.refresh_connection_text();
+    board_.refresh_com_label();
+  } catch (...) {
+  }
+  try {
+    tuning_->refresh_caption();
+  } catch (...) {
+  }
+  try {
+    board_.var_mode.set(board_.translate(QStringLiteral("mode_monitor")));
+  } catch (...) {
+  }
+}
+
+void BoardPanel::rebuild_copy_board_menu() {
+  const int index = host_.boards().index_of(&board_);
+  if (index < 0) return;  // the window is still being built
+  const CopyDestinations dest = copy_destinations(host_.boards(), index);
+  copy_dest_map_ = dest.targets;
+  const QString current = copy_dest_->currentText();
+  copy_dest_->blockSignals(true);
+  copy_dest_->clear();
+  copy_dest_->addItems(dest.labels);
+  const int keep = dest.labels.indexOf(current);
+  copy_dest_->setCurrentIndex(keep >= 0 ? keep : 0);
+  copy_dest_->blockSignals(false);
+  copy_dest_->setPlaceholderText(host_.translate(QStringLiteral("copy_dest_all")));
+}
+
+void BoardPanel::copy_board_to_selected() {
+  try {
+    const QString target = copy_dest_map_.value(copy_dest_->currentText(), QStringLiteral("all"));
+    clone_board_params(host_.boards(), board_, target);
+  } catch (...) {
+  }
+}
+
+}  // namespace velmarin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velmarin {
+
+class BoardSet;
+class TextBindings;
+
+// What a board panel needs from the main window that holds it: text bindings that follow the
+// language, translation, the board set (for copying between boards), and the window whose height
+// decides the compact level.
+class PanelHost {
+ public:
+  virtual ~PanelHost() = default;
+  virtual TextBindings& bindings() = 0;
+  virtual QString translate(const QString& key) const = 0;
+  virtual BoardSet& boards() = 0;
+  virtual QWidget* host_window() = 0;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,252 @@
+#include "ui/tuning_card.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "board/board_controller.h"
+#include "i18n/strings.h"
+#include "ui/panel_host.h"
+#include "ui/scroll_host.h"
+#include "ui/text_bindings.h"
+#include "ui/theme.h"
+#include "ui/tooltip.h"
+#include "ui/widgets.h"
+
+namespace velmarin {
+
+namespace {
+
+// Commits an entry when it loses the focus (also when nothing was typed: a rewrite of the same
+// text still counts as an edit).
+class CommitOnFocusOut : public QObject {
+ public:
+  CommitOnFocusOut(QLineEdit* entry, std::function<void()> commit)
+      : QObject(entry), commit_(std::move(commit)) {
+    entry->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) commit_();
+    return false;
+  }
+
+ private:
+  std::function<void()> commit_;
+};
+
+QPushButton* cell_button(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setProperty(theme::kRoleProperty, QStringLiteral("cell"));
+  b->setFocusPolicy(Qt::NoFocus);
+  const int w = b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 10;
+  b->setFixedWidth(w);
+  return b;
+}
+
+}  // namespace
+
+TuningCard::TuningCard(BoardController& board, PanelHost& host, QWidget* parent)
+    : QGroupBox(parent), board_(board), host_(host) {
+  setProperty(theme::kRoleProperty, QStringLiteral("cardBox"));
+  refresh_caption();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(10, 10, 10, 10);
+  outer->setSpacing(8);
+
+  auto* bar = new QHBoxLayout();
+  auto* step_label = host_.bindings().bind(new QLabel(this), QStringLiteral("lbl_step"));
+  step_ = new QComboBox(this);
+  step_->addItems(TuningEditor::kStepChoices);
+  step_->setCurrentText(board_.tuning().var_tune_step.get());
+  step_->setMinimumContentsLength(5);
+  step_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  step_->setAccessibleName(QStringLiteral("Arrow step multiplier"));
+  connect(step_, &QComboBox::currentTextChanged, this,
+          [this](const QString& t) { board_.tuning().var_tune_step.set(t); });
+  connect(&board_.tuning().var_tune_step, &ObservableText::written, step_,
+          [this](const QString& t) {
+            if (step_->currentText() != t) step_->setCurrentText(t);
+          });
+  auto step_tip = [this] { return host_.translate(QStringLiteral("tt_step_multiplier")); };
+  Tooltip::attach(step_label, step_tip);
+  Tooltip::attach(step_, step_tip);
+  bar->addWidget(step_label);
+  bar->addWidget(new QLabel(QStringLiteral(" "), this));
+  bar->addWidget(step_);
+  bar->addStretch(1);
+  outer->addLayout(bar);
+
+  scroll_ = new ScrollHost(build_grid(), this);
+  outer->addWidget(scroll_, 1);
+
+  connect(&board_.changes(), &ChangeTracker::pending_updated, this, &TuningCard::update_pending);
+  update_pending();
+}
+
+void TuningCard::refresh_caption() {
+  setTitle(fill(host_.translate(QStringLiteral("tuning_caption")),
+                {{QStringLiteral("n"), QStringLiteral("0")}}));
+}
+
+QWidget* TuningCard::build_grid() {
+  static const Row kRows[] = {
+      {"Fpwm (kHz, 1\u201331)", "fpwm_khz", "fpwm_khz", "fpwm_khz", "tt_fpwm"},
+      {"Fpid (1\u201310)", "fpid_div", "fpid_div", "fpid_div", "tt_fpid_div"},
+      {"Kp (0\u201365535)", "kp1", "kp2", "kp", "tt_kp"},
+      {"Ki (0\u201365535)", "ki1", "ki2", "ki", "tt_ki"},
+      {"Kd (0\u201365535)", "kd1", "kd2", "kd", "tt_kd"},
+      {"Ks (0\u201365535)", "ks1", "ks2", "ks", "tt_ks"},
+      {"PWM min (0-255)", "pwmmin1", "pwmmin2", "pwm_min", "tt_pwm_min"},
+      {"PWM max (0-255)", "pwmmax1", "pwmmax2", "pwm_max", "tt_pwm_max"},
+      {"PWM rev (0-255)", "pwmrev1", "pwmrev2", "pwm_rev", "tt_pwm_rev"},
+      {"Max Limits (0-255)", "lim1", "lim2", "limits", "tt_limits"},
+      {"Clip Input (0-255)", "clip1", "clip2", "clip", "tt_clip"},
+      {"Deadzone (0-255)", "dead1", "dead2", "deadzone", "tt_deadzone"},
+  };
+  auto* grid_widget = new QWidget();
+  auto* grid = new QGridLayout(grid_widget);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(0);
+  grid->setVerticalSpacing(4);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(3, 1);
+  grid->addWidget(build_motor_header(1), 0, 1);
+  grid->addWidget(build_motor_header(2), 0, 3);
+  grid->addWidget(host_.bindings().bind(new QLabel(grid_widget), QStringLiteral("hdr_param")), 1,
+                  0);
+
+  auto* line = new QFrame(grid_widget);
+  line->setProperty(theme::kRoleProperty, QStringLiteral("vline"));
+  line->setFixedWidth(1);
+  grid->addWidget(line, 0, 2, 14, 1, Qt::AlignHCenter);
+  grid->setColumnMinimumWidth(2, 21);
+
+  int r = 2;
+  for (const Row& row : kRows) {
+    auto* label = new QLabel(QString::fromUtf8(row.label), grid_widget);
+    label->setContentsMargins(0, 2, 12, 2);
+    const QString tip_key = QLatin1String(row.tooltip);
+    auto tip = [this, tip_key] { return host_.translate(tip_key); };
+    Tooltip::attach(label, tip);
+    grid->addWidget(label, r, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    QWidget* c1 = build_cell(row, 1);
+    c1->setContentsMargins(0, 0, 18, 0);
+    grid->addWidget(c1, r, 1);
+    grid->addWidget(build_cell(row, 2), r, 3);
+    ++r;
+  }
+  return grid_widget;
+}
+
+QWidget* TuningCard::build_motor_header(int motor) {
+  auto* box = new QWidget();
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 6);
+  v->setSpacing(4);
+  const QString m = QString::number(motor);
+  auto* title = host_.bindings().bind(new QLabel(box), QStringLiteral("hdr_motor") + m);
+  QFont f = title->font();
+  f.setBold(true);
+  f.setPointSize(std::max(10, f.pointSize() + 2));
+  title->setFont(f);
+  title->setAlignment(Qt::AlignHCenter);
+  v->addWidget(title);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(6);
+  auto* reset = host_.bindings().bind(new QPushButton(box), QStringLiteral("btn_tune_reset_m") + m);
+  auto* restore =
+      host_.bindings().bind(new QPushButton(box), QStringLiteral("btn_tune_restore_m") + m);
+  for (QPushButton* b : {reset, restore}) {
+    b->setProperty(theme::kRoleProperty, QStringLiteral("small"));
+    b->setFont(theme::base_font(9));
+  }
+  connect(reset, &QPushButton::clicked, this,
+          [this, motor] { board_.tuning().tune_reset_motor(motor); });
+  connect(restore, &QPushButton::clicked, this,
+          [this, motor] { board_.tuning().tune_restore_motor(motor); });
+  Tooltip::attach(reset, [this] { return host_.translate(QStringLiteral("tt_tune_reset_motor")); });
+  Tooltip::attach(restore,
+                  [this] { return host_.translate(QStringLiteral("tt_tune_restore_motor")); });
+  buttons->addStretch(1);
+  buttons->addWidget(reset);
+  buttons->addWidget(restore);
+  buttons->addStretch(1);
+  v->addLayout(buttons);
+  return box;
+}
+
+QWidget* TuningCard::build_cell(const Row& row, int motor) {
+  const QString key = QLatin1String(motor == 1 ? row.key1 : row.key2);
+  ParamFields& p = board_.params();
+  // The divider row edits the two divider fields; every other key names its one field.
+  ObservableText* field =
+      (key == QLatin1String("fpid_div") && motor == 2) ? &p.v_div2 : p.field(key);
+  const TuneSpec& spec = tune_spec(QLatin1String(row.spec));
+
+  auto* frame = new QWidget();
+  auto* h = new QHBoxLayout(frame);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(2);
+  Cell cell;
+  cell.key = key;
+  cell.field = field;
+  cell.dec = cell_button(QStringLiteral("\u25C0"), frame);
+  cell.entry = new QLineEdit(frame);
+  cell.entry->setMinimumWidth(cell.entry->fontMetrics().horizontalAdvance(QStringLiteral("0")) *
+                              10);
+  cell.entry->setAccessibleName(motor == 2 && (key == "fpwm_khz" || key == "fpid_div")
+                                    ? key + QStringLiteral(" (motor 2)")
+                                    : key);
+  cell.reset = cell_button(QStringLiteral("\u27F2"), frame);
+  cell.reset->setVisible(false);
+  cell.inc = cell_button(QStringLiteral("\u25B6"), frame);
+  h->addWidget(cell.dec);
+  h->addWidget(cell.entry, 1);
+  h->addWidget(cell.reset);
+  h->addWidget(cell.inc);
+
+  bind_entry(cell.entry, *field);
+  auto commit = [this, field, spec] { board_.tuning().tune_commit(*field, spec); };
+  connect(cell.entry, &QLineEdit::returnPressed, this, commit);
+  new CommitOnFocusOut(cell.entry, commit);
+  connect(cell.dec, &QPushButton::clicked, this,
+          [this, field, spec] { board_.tuning().tune_nudge(*field, spec, -1); });
+  connect(cell.inc, &QPushButton::clicked, this,
+          [this, field, spec] { board_.tuning().tune_nudge(*field, spec, +1); });
+  connect(cell.reset, &QPushButton::clicked, this,
+          [this, key, field] { board_.changes().reset_param_to_baseline(key, *field); });
+
+  const QString tip_key = QLatin1String(row.tooltip);
+  Tooltip::attach(cell.entry, [this, tip_key] { return host_.translate(tip_key); });
+  Tooltip::attach(cell.dec, [this] { return host_.translate(QStringLiteral("tt_arrow_dec")); });
+  Tooltip::attach(cell.inc, [this] { return host_.translate(QStringLiteral("tt_arrow_inc")); });
+  Tooltip::attach(cell.reset, [this] { return host_.translate(QStringLiteral("tt_reset_param")); });
+  cells_.push_back(cell);
+  cell_motor_.insert(cell.entry, motor);
+  return frame;
+}
+
+const TuningCard::Cell* TuningCard::cell(const QString& key, int motor) const {
+  for (const Cell& c : cells_) {
+    if (c.key == key && cell_motor_.value(c.entry) == motor) return &c;
+  }
+  return nullptr;
+}
+
+void TuningCard::update_pending() {
+  const ChangeTracker& changes = board_.changes();
+  for (const Cell& c : cells_) {
+    const bool pending = changes.has_baseline() && changes.is_pending(c.key);
+    set_style_property(c.entry, theme::kPendingProperty, pending);
+    if (c.reset->isVisibleTo(c.reset->parentWidget()) != pending) c.reset->setVisible(pending);
+  }
+}
+
+}  // namespace velmarin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QMap>
+#include <QString>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmarin {
+
+class BoardController;
+class ObservableText;
+class PanelHost;
+class ScrollHost;
+
+// The tuning card of a board panel: the arrow step multiplier and, in a scrolling canvas, the
+// twelve-row grid with one column per motor. Each cell is ◀, entry, ⟲ (only while the value
+// differs from the baseline), ▶. Only shows state and forwards actions to the board's editor and
+// change tracking.
+class TuningCard : public QGroupBox {
+  Q_OBJECT
+ public:
+  TuningCard(BoardController& board, PanelHost& host, QWidget* parent = nullptr);
+
+  void refresh_caption();
+  ScrollHost* scroll_host() const { return scroll_; }
+
+  struct Cell {
+    QString key;  // parameter key the cell is registered under
+    QLineEdit* entry = nullptr;
+    QPushButton* dec = nullptr;
+    QPushButton* reset = nullptr;
+    QPushButton* inc = nullptr;
+    ObservableText* field = nullptr;
+  };
+  const std::vector<Cell>& cells() const { return cells_; }
+  // The cell of `key` in motor column `motor` (1 or 2), or null.
+  const Cell* cell(const QString& key, int motor) const;
+  QComboBox* step_combo() const { return step_; }
+
+ private:
+  struct Row {
+    const char* label;
+    const char* key1;
+    const char* key2;
+    const char* spec;
+    const char* tooltip;
+  };
+  QWidget* build_grid();
+  QWidget* build_motor_header(int motor);
+  QWidget* build_cell(const Row& row, int motor);
+  void update_pending();
+
+  BoardController& board_;
+  PanelHost& host_;
+  QComboBox* step_ = nullptr;
+  ScrollHost* scroll_ = nullptr;
+  std::vector<Cell> cells_;
+  QMap<QWidget*, int> cell_motor_;
+};
+
+}  // namespace velmarin
