@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Release configuration in build/ and starts the simulated
-# boards COM7, COM8 and COM9 (the main window comes with a later release).
+# Installs what is missing, builds the Release configuration in build/ and starts Velmarin.
+#   ./scripts/start.sh          the program, for real boards
+#   ./scripts/start.sh --demo   also three simulated boards on COM7, COM8 and COM9
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,8 +9,15 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARIN_BUILD_TESTS=OFF
 cmake --build build -j "$(nproc)"
 
-port_dir="${VELMARIN_PORT_DIR:-$HOME/.config/velmarin/ports}"
-mkdir -p "$port_dir"
-echo "Simulated boards in $port_dir (stop with Ctrl+C). Talk to one by hand with:"
-echo "  socat - $port_dir/COM7,raw,echo=0"
-exec build/tools/boardsim/velmarin-boardsim --port-dir "$port_dir" --com 7 --com 8 --com 9
+if [ "${1:-}" = "--demo" ]; then
+  # A private port folder, so the simulated boards never touch the names of real ones.
+  ports="$(mktemp -d)"
+  build/tools/boardsim/velmarin-boardsim --port-dir "$ports" --com 7 --com 8 --com 9 > "$ports/boardsim.out" &
+  sim=$!
+  trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -rf "$ports"' EXIT
+  for _ in $(seq 100); do grep -q '^ready' "$ports/boardsim.out" 2>/dev/null && break; sleep 0.1; done
+  export VELMARIN_PORT_DIR="$ports"
+  echo "Simulated boards on COM7, COM8 and COM9 (in $ports); press Connect in each tab."
+fi
+
+build/src/app/velmarin

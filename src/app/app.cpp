@@ -88,9 +88,12 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
 }
 
 App::~App() {
-  // Panels go first: they hold references into the board set.
-  for (BoardPanel* p : panels_) delete p;
+  // Panels go first: they hold references into the board set. The notebook must not report tab
+  // changes about panels being deleted.
+  QObject::disconnect(notebook_, nullptr, this, nullptr);
+  const std::vector<BoardPanel*> panels = std::move(panels_);
   panels_.clear();
+  for (BoardPanel* p : panels) delete p;
   boards_->shutdown();
 }
 

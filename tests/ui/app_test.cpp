@@ -1,0 +1,182 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/qt_wait.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_logs.h"
+#include "ui/board_panel.h"
+#include "ui/tuning_card.h"
+
+namespace velmarin {
+namespace {
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = qgetenv("VELMARIN_PORT_DIR");
+    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: connects keep retrying
+    app_ = std::make_unique<App>(&prompter_, "en");
+    app_->show();
+    test::pump_for(350);  // start-up baselines, copy lists, first compact pass
+  }
+  void TearDown() override {
+    app_.reset();
+    qputenv("VELMARIN_PORT_DIR", saved_);
+  }
+  BoardPanel& panel(int i) { return *app_->panel(i); }
+  QString title_text(int panel_index, const char* key) {
+    return static_cast<QLabel*>(panel(panel_index).card_title(key))->text();
+  }
+
+  test::TempLogs logs_;
+  QTemporaryDir ports_;
+  QByteArray saved_;
+  test::ScriptedPrompter prompter_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(AppTest, WindowTabsAndHelpMenu) {
+  EXPECT_EQ(app_->windowTitle(), "Velmarin v2.0.0 (Multi-Board, UI+Docs)");
+  ASSERT_EQ(app_->notebook()->count(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(app_->notebook()->tabText(i), QStringLiteral("Board %1").arg(i + 1));
+  QStringList entries;
+  for (QAction* a : app_->help_menu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(entries, (QStringList{"Manual", "Quick Start", "Tuning Checklist", "-", "Disclaimer",
+                                  "-", "SMC3 Firmware (INO)"}));
+}
+
+TEST_F(AppTest, LanguageSwitchRelabelsBoundTextsButNotTabs) {
+  EXPECT_EQ(title_text(1, "section_connection"), "Connection");
+  app_->set_language("pl");
+  EXPECT_EQ(title_text(1, "section_connection"), "Połączenie");
+  EXPECT_EQ(app_->notebook()->tabText(1), "Board 2");
+  EXPECT_EQ(app_->windowTitle(), App::window_title());
+  EXPECT_EQ(panel(1).apply_button()->text(), "Wyślij do Arduino");
+  EXPECT_EQ(panel(2).tuning_card()->title(),
+            "Tuning — bezpieczne wartości (0). Zastosuj jest wyłączone");
+  EXPECT_EQ(panel(0).board().var_com_label.get(), "Board 1  COM #");
+  EXPECT_EQ(panel(1).copy_dest_combo()->itemText(0), "Wszystkie płytki");
+  EXPECT_EQ(app_->help_menu()->actions().at(1)->text(), "Szybki start");
+  app_->set_language("de");  // anything but pl/en means English
+  EXPECT_EQ(title_text(1, "section_connection"), "Connection");
+  EXPECT_EQ(panel(0).board().var_conn.get(), "Board 1: idle");
+}
+
+TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {
+  QPushButton* apply = panel(0).apply_button();
+  ASSERT_FALSE(apply->isEnabled());
+  QTest::mouseClick(apply, Qt::LeftButton);
+  ASSERT_TRUE(test::wait_until([&] { return !prompter_.asked.empty(); }, 2000));
+  EXPECT_EQ(prompter_.asked[0].text, "Apply blocked: no connection to Arduino.");
+
+  BoardController& board = panel(0).board();
+  board.var_mode.set("Manual");
+  board.var_com_num.set("201");
+  board.connect();
+  board.params().v_ks1.set("3");
+  ASSERT_TRUE(test::wait_until([&] { return apply->isEnabled(); }, 2000));
+  EXPECT_EQ(panel(0).badge()->text(), "BL:yes INI:no READY_RISKY");
+  prompter_.clear();
+  QTest::mouseClick(apply, Qt::LeftButton, Qt::ShiftModifier);  // script answers No
+  ASSERT_TRUE(test::wait_until([&] { return !prompter_.asked.empty(); }, 2000));
+  EXPECT_EQ(prompter_.asked[0].title, "Apply — confirm (risky)");
+  prompter_.clear();
+  QTest::mouseClick(apply, Qt::LeftButton);
+  ASSERT_TRUE(test::wait_until([&] { return !prompter_.asked.empty(); }, 2000));
+  EXPECT_EQ(prompter_.asked[0].title, "Apply (risky changes detected)");
+}
+
+TEST_F(AppTest, TuningCellsEditTheirFieldsAndShowResetOnlyWhilePending) {
+  TuningCard* card = panel(0).tuning_card();
+  const TuningCard::Cell* fpwm2 = card->cell("fpwm_khz", 2);
+  const TuningCard::Cell* fpwm1 = card->cell("fpwm_khz", 1);
+  ASSERT_TRUE(fpwm1 && fpwm2);
+  fpwm2->entry->clear();
+  QTest::keyClicks(fpwm2->entry, "25");
+  EXPECT_EQ(fpwm1->entry->text(), "25");
+  EXPECT_EQ(panel(0).board().params().v_fpwm_khz.get(), "25");
+
+  const TuningCard::Cell* kp1 = card->cell("kp1", 1);
+  EXPECT_FALSE(kp1->reset->isVisibleTo(card));
+  kp1->entry->clear();
+  QTest::keyClicks(kp1->entry, "12");
+  ASSERT_TRUE(test::wait_until([&] { return kp1->reset->isVisibleTo(card); }, 2000));
+  EXPECT_TRUE(kp1->entry->property("vmPending").toBool());
+  // ⟲ sits between the entry and ▶.
+  EXPECT_LT(kp1->entry->geometry().right(), kp1->reset->geometry().left());
+  EXPECT_LT(kp1->reset->geometry().right(), kp1->inc->geometry().left());
+  QTest::mouseClick(kp1->reset, Qt::LeftButton);
+  EXPECT_EQ(kp1->entry->text(), "0");
+  ASSERT_TRUE(test::wait_until([&] { return !kp1->reset->isVisibleTo(card); }, 2000));
+  EXPECT_FALSE(kp1->entry->property("vmPending").toBool());
+
+  // Return commits through the editor's spec: Fpid ◀ at 3 with multiplier 5 gives 1.
+  const TuningCard::Cell* fpid2 = card->cell("fpid_div", 2);
+  fpid2->entry->setText("3");
+  emit fpid2->entry->textEdited("3");
+  card->step_combo()->setCurrentText("5");
+  QTest::mouseClick(fpid2->dec, Qt::LeftButton);
+  EXPECT_EQ(fpid2->entry->text(), "1");
+  fpwm1->entry->setText("70");
+  emit fpwm1->entry->textEdited("70");
+  QTest::keyClick(fpwm1->entry, Qt::Key_Return);
+  EXPECT_EQ(fpwm1->entry->text(), "50");
+}
+
+TEST_F(AppTest, ComEntryTakesDigitsOnly) {
+  QLineEdit* com = panel(1).com_entry();
+  com->clear();
+  QTest::keyClicks(com, "1a2-");
+  EXPECT_EQ(com->text(), "12");
+  EXPECT_EQ(panel(1).board().var_com_num.get(), "12");
+  EXPECT_EQ(com->accessibleName(), "COM #");
+}
+
+TEST_F(AppTest, CompactLevelFollowsTheWindowHeight) {
+  for (auto [h, level] :
+       {std::pair{800, 2}, {819, 2}, {820, 1}, {900, 1}, {949, 1}, {950, 0}, {1200, 0}, {0, 0}}) {
+    EXPECT_EQ(BoardPanel::compact_level_for_height(h), level) << h;
+  }
+  EXPECT_GE(panel(0).current_compact_level(), 0) << "the first pass ran";
+  app_->resize(1400, 700);
+  for (int i = 0; i < 5; ++i) app_->resize(1400, 700 + i);  // a burst gives one pass
+  ASSERT_TRUE(test::wait_until([&] { return panel(2).current_compact_level() == 2; }, 2000));
+}
+
+TEST_F(AppTest, CopyDestinationsAndCopyingFromTheProfilesCard) {
+  QComboBox* dest = panel(1).copy_dest_combo();
+  QStringList items;
+  for (int i = 0; i < dest->count(); ++i) items << dest->itemText(i);
+  EXPECT_EQ(items, (QStringList{"All boards", "Board 1", "Board 3"}));
+  panel(1).board().params().v_kp2.set("88");
+  dest->setCurrentText("Board 3");
+  panel(1).copy_board_to_selected();
+  EXPECT_EQ(panel(2).board().params().v_kp2.get(), "88");
+  EXPECT_EQ(panel(0).board().params().v_kp2.get(), "0");
+  app_->set_language("pl");  // the list is rebuilt and the choice returns to the first item
+  EXPECT_EQ(dest->currentText(), "Wszystkie płytki");
+}
+
+TEST_F(AppTest, CloseDisconnectsEveryBoardFirst) {
+  panel(2).board().var_mode.set("Manual");
+  panel(2).board().var_com_num.set("202");
+  panel(2).board().connect();
+  ASSERT_TRUE(panel(2).board().has_worker());
+  app_->close();
+  ASSERT_TRUE(test::wait_until([&] { return !app_->isVisible(); }, 3000));
+  EXPECT_FALSE(panel(2).board().has_worker());
+}
+
+}  // namespace
+}  // namespace velmarin
