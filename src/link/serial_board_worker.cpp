@@ -7,6 +7,13 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <cstring>
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "link/port_names.h"
 
@@ -169,7 +176,10 @@ class LinkSession : public QObject {
   }
 
   void write_payload(const QByteArray& payload) {
-    if (port_.write(payload) < 0) {
+    qsizetype done = write_direct(payload);
+    if (done < 0) return;  // failed, already reported
+    if (done == payload.size()) return;
+    if (port_.write(payload.constData() + done, payload.size() - done) < 0) {
       request_fail(port_.errorString());
       return;
     }
@@ -177,6 +187,29 @@ class LinkSession : public QObject {
     if (!write_watchdog_.isActive() && port_.bytesToWrite() > 0) {
       write_watchdog_.start(kWriteTimeoutMs);
     }
+  }
+
+  // Writes straight to the device while the serial layer holds nothing unwritten, so ordering is
+  // kept. The serial layer's own write path arms and disarms a notifier around every write, which
+  // costs two extra wake-ups of this thread per frame; a five-byte frame on an idle port always
+  // fits the driver's buffer. Returns the bytes written, or -1 after reporting a failure.
+  qsizetype write_direct(const QByteArray& payload) {
+#ifndef _WIN32
+    if (port_.bytesToWrite() > 0) return 0;
+    const int fd = static_cast<int>(port_.handle());
+    if (fd < 0) return 0;
+    for (;;) {
+      const ssize_t n = ::write(fd, payload.constData(), static_cast<size_t>(payload.size()));
+      if (n >= 0) return static_cast<qsizetype>(n);
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      request_fail(QString::fromLocal8Bit(std::strerror(errno)));
+      return -1;
+    }
+#else
+    Q_UNUSED(payload);
+    return 0;
+#endif
   }
 
   void drain() {
