@@ -27,7 +27,7 @@ const TuneSpec& tune_spec(const QString& key);  // an unknown key gives the Kp s
 
 // Trims, reads a comma as a point; an empty text or one that is not a number gives 0.
 double tune_parse(const QString& text);
-// Nearest integer (ties to even) for integer specs, else fixed-point with the spec's decimals.
+// Nearest integer (ties to even) for whole-number rows, else fixed-point with the row's decimals.
 QString tune_format(double value, int decimals, bool integer);
 double tune_clamp(double value, const TuneSpec& spec);
 

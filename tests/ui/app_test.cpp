@@ -121,7 +121,7 @@ TEST_F(AppTest, TuningCellsEditTheirFieldsAndShowResetOnlyWhilePending) {
   ASSERT_TRUE(test::wait_until([&] { return !kp1->reset->isVisibleTo(card); }, 2000));
   EXPECT_FALSE(kp1->entry->property("vmPending").toBool());
 
-  // Return commits through the editor's spec: Fpid ◀ at 3 with multiplier 5 gives 1.
+  // Steps and Return go through the row's editor limits: Fpid ◀ at 3 with multiplier 5 gives 1.
   const TuningCard::Cell* fpid2 = card->cell("fpid_div", 2);
   fpid2->entry->setText("3");
   emit fpid2->entry->textEdited("3");
