@@ -60,6 +60,7 @@ class ApplyStateMachine : public QObject {
 
   // Debounced: a waiting request is replaced.
   void schedule_apply_state_eval(int delay_ms = 120);
+  bool evaluation_pending() const { return eval_timer_.isActive(); }
   void eval_apply_state();
   void set_apply_state(ApplyState state, const QString& reason);
 

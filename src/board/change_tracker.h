@@ -40,6 +40,7 @@ class ChangeTracker : public QObject {
   void capture_baseline(const QString& reason);
 
   void schedule_pending_highlight(int delay_ms = 40);
+  bool highlight_pending() const { return highlight_timer_.isActive(); }
   void update_pending_highlights();
   bool is_pending(const QString& key) const { return pending_.contains(key); }
   const QSet<QString>& pending_keys() const { return pending_; }

@@ -147,11 +147,11 @@ TEST_F(Controller, TelemetryMapping) {
 
 TEST(StatusLines, EarlierResetClearsALaterMessage) {
   StatusLines lines;
-  lines.set_time_scale(0.2);  // 5000 ms -> 1000 ms
+  lines.set_time_scale(0.4);  // 5000 ms -> 2000 ms
   lines.post_arduino_status("first", 5000);
-  test::pump_for(200);  // "1 s" later
+  test::pump_for(400);  // "1 s" later
   lines.post_arduino_status("second", 0);
-  test::pump_for(300);
+  test::pump_for(400);
   EXPECT_EQ(lines.var_arduino_status.get(), "Arduino: second");
   EXPECT_TRUE(
       test::wait_until([&] { return lines.var_arduino_status.get() == "Arduino: \u2014"; }, 3000));

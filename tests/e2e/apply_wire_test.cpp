@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/wire.h"
+#include "support/board_fixture.h"
 #include "support/sim_board.h"
 
 namespace velmarin {
@@ -26,12 +27,12 @@ class ApplyOnTheWire : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(b_.sim_ok()) << b_.sim_error();
     ASSERT_TRUE(b_.connect_and_read_back()) << b_.arduino;
-    test::pump_for(150);
+    test::settle_board(*b_.board, 150);
     ASSERT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES);
   }
   // Lets the debounced evaluation catch up with the edits, then presses Apply.
   void press(bool shift) {
-    test::pump_for(200);
+    test::settle_board(*b_.board, 200);
     b_.board->apply().apply_click(shift);
   }
   std::vector<Frame> sent_after_settling() {
@@ -78,7 +79,7 @@ TEST_F(ApplyOnTheWire, ARiskyChangeNeedsShiftAndYes) {
       pair('S', 40, 80),  pair('T', 35, 90),  pair('Z', 4, 0),   pair('~', 31, 31)};
   // The PWM frequency is never read back: the editor's own value goes out.
   EXPECT_EQ(sent_after_settling(), expected);
-  test::pump_for(100);
+  test::settle_board(*b_.board, 100);
   EXPECT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES);
   EXPECT_EQ(b_.board->changes().baseline()->value("pwmrev1"), "150");
 }
@@ -117,14 +118,14 @@ TEST_F(ApplyOnTheWire, EepromSaveSendsPendingSafeChangesThenSav) {
   std::size_t before = 0;
   for (const auto& c : cases) {
     for (const auto& [key, text] : c.edits) b_.f().field(key)->set(text);
-    test::pump_for(200);
+    test::settle_board(*b_.board, 200);
     ASSERT_TRUE(b_.board->commands().save_eeprom(false)) << c.name;
     ASSERT_TRUE(b_.wait_commands(before + c.frames.size())) << c.name;
     const std::vector<Frame> all = sent_after_settling();
     EXPECT_EQ(std::vector<Frame>(all.begin() + before, all.end()), c.frames) << c.name;
     before = all.size();
   }
-  test::pump_for(200);
+  test::settle_board(*b_.board, 200);
   EXPECT_TRUE(b_.board->changes().is_pending("pwmrev1"));
   EXPECT_TRUE(b_.board->changes().is_pending("ks2"));
   EXPECT_FALSE(b_.board->changes().is_pending("dead1"));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "support/board_fixture.h"
 #include "support/sim_board.h"
 
 namespace velmarin {
@@ -31,7 +32,7 @@ TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
   SimBoard b(41);
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
   ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
-  test::pump_for(100);
+  test::settle_board(*b.board, 50);
 
   QStringList expected_status = {"Arduino: connected", "Arduino: Read-Back: start (0/16)"};
   for (int i = 1; i <= 16; ++i)
@@ -165,7 +166,7 @@ TEST(Readback, RestoreOneMotorWhileConnectedRereadsOnlyThatMotor) {
   ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: OK (7/7)"); }))
       << b.arduino;
   EXPECT_TRUE(b.arduino.contains("Arduino: Read-Back: start (0/7)"));
-  test::pump_for(100);
+  test::settle_board(*b.board, 50);
   EXPECT_EQ(b.f().v_kp1.get(), "1");  // motor 1 keeps its edit
   EXPECT_EQ(b.f().v_kp2.get(), "420");
   EXPECT_EQ(b.f().v_dead2.get(), "3");
@@ -192,7 +193,7 @@ TEST(Readback, RestoreOneMotorOfflineUsesTheLastReadBack) {
   EXPECT_EQ(b.f().v_kp1.get(), "400");
   EXPECT_EQ(b.f().v_clip1.get(), "80");
   EXPECT_EQ(b.f().v_kp2.get(), "6");
-  test::pump_for(100);
+  test::settle_board(*b.board, 50);
   EXPECT_TRUE(b.board->changes().pending_keys().isEmpty());  // both motors became the baseline
   EXPECT_EQ(b.board->changes().baseline()->value("kp2"), "6");
   EXPECT_TRUE(apply_log(b).contains("baseline captured (restore_motor_1_offline)"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_set.h"
+#include "support/board_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -12,7 +13,14 @@ namespace {
 
 class Copying : public ::testing::Test {
  protected:
-  void SetUp() override { test::pump_for(100); }  // start-up baselines
+  void SetUp() override {
+    test::wait_until([&] {
+      for (int i = 0; i < set_.size(); ++i) {
+        if (!set_.board(i).changes().has_baseline()) return false;
+      }
+      return true;
+    });
+  }
   ParamFields& f(int board) { return set_.board(board).params(); }
 
   test::TempLogs logs_;
@@ -43,7 +51,7 @@ TEST_F(Copying, BoardCopyToOneOrAllAndNothingElse) {
   EXPECT_EQ(set_.board(2).var_com_num.get(), "7");  // the COM number is not a parameter
   EXPECT_EQ(f(0).v_kp1.get(), "0");
   EXPECT_TRUE(set_.board(2).changes().ui_dirty);
-  test::pump_for(200);
+  test::settle_board(set_.board(2), 50);
   EXPECT_TRUE(set_.board(2).changes().is_pending("kp1"));  // against its own baseline
 
   clone_board_params(set_, set_.board(1), "idx:1");  // itself: nothing

@@ -17,6 +17,14 @@ namespace velmarin::test {
 // folder (so a connect gives a running worker that never finds its board: frames are queued and
 // logged as TXQ but never written). Tests that need a board on the wire start the simulator in
 // the port folder instead.
+// Runs the event loop for `ms`, then until the board has no debounced work waiting.
+inline void settle_board(BoardController& board, int ms = 250) {
+  pump_for(ms);
+  wait_until(
+      [&] { return !board.apply().evaluation_pending() && !board.changes().highlight_pending(); },
+      10000);
+}
+
 class BoardFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,7 +34,8 @@ class BoardFixture : public ::testing::Test {
     env.prompter = &prompter_;
     env.other_boards_pending = [this](const BoardController*) { return other_boards_; };
     board_ = std::make_unique<BoardController>("Board 1", env);
-    pump_for(100);  // start-up baseline
+    wait_until([&] { return board_->changes().has_baseline(); });  // the start-up baseline
+    settle_board(*board_, 0);
   }
   void TearDown() override {
     board_.reset();
@@ -44,8 +53,8 @@ class BoardFixture : public ::testing::Test {
     board_->connect();
     settle();
   }
-  // Lets debounced evaluations and highlight refreshes run.
-  void settle(int ms = 250) { pump_for(ms); }
+  // Lets debounced evaluations and highlight refreshes run (however slow the machine is).
+  void settle(int ms = 250) { settle_board(*board_, ms); }
 
   // Messages of the apply-safe log, without their time stamps.
   QStringList apply_log() const {
