@@ -145,6 +145,7 @@ void BoardPanel::build_connection_card(QVBoxLayout* body) {
   body->addLayout(row);
   body->addSpacing(2);
   auto* status = muted_label({}, parent);
+  status->setWordWrap(true);  // connect errors name every place tried: long, and must not clip
   status->setAccessibleName(QStringLiteral("Connection status"));
   bind_label(status, board_.var_conn);
   body->addWidget(status);
@@ -232,12 +233,12 @@ void BoardPanel::build_actions_card(QVBoxLayout* body) {
   profile->setAccessibleName(QStringLiteral("Profile status"));
   bind_label(profile, board_.var_profile_status());
   auto* arduino = muted_label({}, parent);
+  arduino->setWordWrap(true);
   arduino->setAccessibleName(QStringLiteral("Arduino status"));
   bind_label(arduino, board_.var_arduino_status());
-  row3->addWidget(profile);
+  row3->addWidget(profile, 0, Qt::AlignTop);
   row3->addSpacing(14);
-  row3->addWidget(arduino);
-  row3->addStretch(1);
+  row3->addWidget(arduino, 1);
   body->addLayout(row3);
 }
 
