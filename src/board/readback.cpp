@@ -256,7 +256,8 @@ void Readback::timeout() {
   std::sort(missing.begin(), missing.end(), [](char a, char b) {
     return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
   });
-  finish(false, missing);
+  // Limiting a running read-back to one motor can leave nothing outstanding: that is complete.
+  finish(missing.isEmpty(), missing);
 }
 
 void Readback::abort() {

@@ -179,6 +179,20 @@ TEST(Readback, RestoreOneMotorWhileConnectedRereadsOnlyThatMotor) {
   EXPECT_TRUE(apply_log(b).contains("baseline updated for motor 2 from Read-Back OK"));
 }
 
+TEST(Readback, RestoreDuringARunningReadBackLimitsIt) {
+  SimBoard b(48, {"--delay-ms", "150"});
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  b.board->connect();
+  ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: 3/16"); }));
+  b.board->tuning().tune_restore_motor(1);
+  ASSERT_TRUE(
+      test::wait_until([&] { return b.arduino.last().startsWith("Arduino: Read-Back: OK"); }, 8000))
+      << b.arduino;
+  EXPECT_EQ(b.arduino.last(), "Arduino: Read-Back: OK (7/7)");
+  EXPECT_EQ(b.f().v_kd1.get(), "1200");
+  EXPECT_FALSE(b.board->readback_active());
+}
+
 TEST(Readback, RestoreOneMotorOfflineUsesTheLastReadBack) {
   SimBoard b(47);
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
