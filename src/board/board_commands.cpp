@@ -1,5 +1,7 @@
 #include "board/board_commands.h"
 
+#include <array>
+
 #include "board/apply_state.h"
 #include "board/board_controller.h"
 #include "board/wire.h"
@@ -7,12 +9,13 @@
 
 namespace velmarin {
 
-// The values of a full send, read and range-tested in the order the user sees the fields.
+// The values of a full send, per motor in the order of ParamFields::motor_fields (the divider
+// is board-wide and kept apart).
+enum MotorValue { kKp, kKi, kKd, kKs, kPwmMin, kPwmMax, kPwmRev, kLim, kClip, kDead, kMotorValues };
 struct FullSet {
-  int fpwm = 0, div = 0;
-  int kp1 = 0, ki1 = 0, kd1 = 0, ks1 = 0, kp2 = 0, ki2 = 0, kd2 = 0, ks2 = 0;
-  int pwmmin1 = 0, pwmmax1 = 0, pwmrev1 = 0, lim1 = 0, clip1 = 0, dead1 = 0;
-  int pwmmin2 = 0, pwmmax2 = 0, pwmrev2 = 0, lim2 = 0, clip2 = 0, dead2 = 0;
+  int fpwm = 0;
+  int div = 0;
+  std::array<std::array<int, kMotorValues>, 2> motor{};  // [0]: motor 1
 };
 
 BoardCommands::BoardCommands(BoardController& board) : QObject(&board), board_(board) {}
@@ -26,30 +29,16 @@ bool BoardCommands::require_worker() {
 
 namespace {
 
-void read_motor(ParamFields& f, int motor, FullSet& v) {
-  const QString m = QStringLiteral(" M%1").arg(motor);
-  const bool one = motor == 1;
-  auto read = [&m](ObservableText& field, const char* label, int hi) {
-    return read_int_field(field, QLatin1String(label) + m, 0, hi);
-  };
-  (one ? v.kp1 : v.kp2) = read(one ? f.v_kp1 : f.v_kp2, "Kp", 65535);
-  (one ? v.ki1 : v.ki2) = read(one ? f.v_ki1 : f.v_ki2, "Ki", 65535);
-  (one ? v.kd1 : v.kd2) = read(one ? f.v_kd1 : f.v_kd2, "Kd", 65535);
-  (one ? v.ks1 : v.ks2) = read(one ? f.v_ks1 : f.v_ks2, "Ks", 65535);
-}
-
-void read_bytes(ParamFields& f, int motor, FullSet& v) {
-  const QString m = QStringLiteral(" M%1").arg(motor);
-  const bool one = motor == 1;
-  auto read = [&m](ObservableText& field, const char* label) {
-    return read_int_field(field, QLatin1String(label) + m, 0, 255);
-  };
-  (one ? v.pwmmin1 : v.pwmmin2) = read(one ? f.v_pwmmin1 : f.v_pwmmin2, "PWMmin");
-  (one ? v.pwmmax1 : v.pwmmax2) = read(one ? f.v_pwmmax1 : f.v_pwmmax2, "PWMmax");
-  (one ? v.pwmrev1 : v.pwmrev2) = read(one ? f.v_pwmrev1 : f.v_pwmrev2, "PWMrev");
-  (one ? v.lim1 : v.lim2) = read(one ? f.v_lim1 : f.v_lim2, "Max Limits");
-  (one ? v.clip1 : v.clip2) = read(one ? f.v_clip1 : f.v_clip2, "Clip Input");
-  (one ? v.dead1 : v.dead2) = read(one ? f.v_dead1 : f.v_dead2, "Deadzone");
+// Reads values [first, last) of one motor, as the user sees them labelled; the first refused
+// value throws FieldError with its Polish message.
+void read_motor_values(ParamFields& f, int motor, int first, int last, FullSet& v) {
+  static const char* const kLabels[kMotorValues] = {
+      "Kp", "Ki", "Kd", "Ks", "PWMmin", "PWMmax", "PWMrev", "Max Limits", "Clip Input", "Deadzone"};
+  const auto fields = f.motor_fields(motor);
+  for (int i = first; i < last; ++i) {
+    const QString label = QLatin1String(kLabels[i]) + QStringLiteral(" M%1").arg(motor);
+    v.motor[motor - 1][i] = read_int_field(*fields[i], label, 0, i <= kKs ? 65535 : 255);
+  }
 }
 
 }  // namespace
@@ -69,17 +58,17 @@ bool BoardCommands::apply_full() {
       board_.post_arduino_status(QStringLiteral("Auto-fix: Fpid divider synced (board-wide)"),
                                  8000);
     }
-    read_motor(f, 1, v);
-    read_motor(f, 2, v);
-    read_bytes(f, 1, v);
-    read_bytes(f, 2, v);
+    read_motor_values(f, 1, kKp, kPwmMin, v);  // gains of motor 1, then of motor 2,
+    read_motor_values(f, 2, kKp, kPwmMin, v);
+    read_motor_values(f, 1, kPwmMin, kMotorValues, v);  // then the bytes of each motor
+    read_motor_values(f, 2, kPwmMin, kMotorValues, v);
   } catch (const FieldError& e) {
     board_.prompter().error(board_.translate(QStringLiteral("validation_title")), e.message());
     return false;
   }
   for (int motor : {1, 2}) {
-    int& clip = motor == 1 ? v.clip1 : v.clip2;
-    const int lim = motor == 1 ? v.lim1 : v.lim2;
+    int& clip = v.motor[motor - 1][kClip];
+    const int lim = v.motor[motor - 1][kLim];
     if (clip >= lim) continue;
     clip = lim;
     (motor == 1 ? f.v_clip1 : f.v_clip2).set(QString::number(lim));
@@ -95,20 +84,22 @@ bool BoardCommands::apply_full() {
 
 void BoardCommands::queue_full_set(const FullSet& v) {
   using namespace wire;
-  board_.send_word(kKp1, v.kp1);
-  board_.send_word(kKi1, v.ki1);
-  board_.send_word(kKd1, v.kd1);
-  board_.send_word(kKs1, v.ks1);
-  board_.send_word(kKp2, v.kp2);
-  board_.send_word(kKi2, v.ki2);
-  board_.send_word(kKd2, v.kd2);
-  board_.send_word(kKs2, v.ks2);
-  board_.send_byte_pair(kPwm1, v.pwmmin1, v.pwmmax1);
-  board_.send_byte_pair(kPwm2, v.pwmmin2, v.pwmmax2);
-  board_.send_byte_pair(kDeadRev1, v.dead1, v.pwmrev1);
-  board_.send_byte_pair(kDeadRev2, v.dead2, v.pwmrev2);
-  board_.send_byte_pair(kLimClip1, v.lim1, v.clip1);
-  board_.send_byte_pair(kLimClip2, v.lim2, v.clip2);
+  const auto& m1 = v.motor[0];
+  const auto& m2 = v.motor[1];
+  board_.send_word(kKp1, m1[kKp]);
+  board_.send_word(kKi1, m1[kKi]);
+  board_.send_word(kKd1, m1[kKd]);
+  board_.send_word(kKs1, m1[kKs]);
+  board_.send_word(kKp2, m2[kKp]);
+  board_.send_word(kKi2, m2[kKi]);
+  board_.send_word(kKd2, m2[kKd]);
+  board_.send_word(kKs2, m2[kKs]);
+  board_.send_byte_pair(kPwm1, m1[kPwmMin], m1[kPwmMax]);
+  board_.send_byte_pair(kPwm2, m2[kPwmMin], m2[kPwmMax]);
+  board_.send_byte_pair(kDeadRev1, m1[kDead], m1[kPwmRev]);
+  board_.send_byte_pair(kDeadRev2, m2[kDead], m2[kPwmRev]);
+  board_.send_byte_pair(kLimClip1, m1[kLim], m1[kClip]);
+  board_.send_byte_pair(kLimClip2, m2[kLim], m2[kClip]);
   board_.send_byte_pair(kDivider, v.div, 0);
   board_.send_byte_pair(kPwmFreq, v.fpwm, v.fpwm);
 }

@@ -23,7 +23,7 @@ class BoardCommands : public QObject {
 
  private:
   bool require_worker();
-  void queue_full_set(const struct FullSet& v);
+  void queue_full_set(const struct FullSet& values);
 
   BoardController& board_;
 };

@@ -60,7 +60,6 @@ void BoardController::connect() {
   refresh_com_label();
   post_arduino_status(QStringLiteral("connected"), 2500);
 
-  QTimer::singleShot(250, this, [this] { manual_targets_from_feedback(); });
   QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
   apply_.schedule_apply_state_eval(10);
   emit connection_changed(true);
@@ -163,7 +162,5 @@ bool BoardController::send_byte_pair(char letter, long long v1, long long v2) {
 QStringList BoardController::other_boards_pending() const {
   return env_.other_boards_pending ? env_.other_boards_pending(this) : QStringList();
 }
-
-void BoardController::manual_targets_from_feedback() {}
 
 }  // namespace velmarin

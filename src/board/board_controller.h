@@ -139,9 +139,6 @@ class BoardController : public QObject {
 
  private:
   void update_telemetry(const Frame& frame);
-  // Work that connect defers: Manual targets follow the feedback (250 ms), the automatic
-  // read-back (80 ms), the apply-state evaluation (10 ms).
-  void manual_targets_from_feedback();
 
   const QString board_name_;
   BoardEnvironment env_;

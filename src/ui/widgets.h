@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
