@@ -20,6 +20,7 @@
 #include "common/observable_text.h"
 #include "link/frame.h"
 #include "link/serial_board_worker.h"
+#include "motion/mode_settings.h"
 
 namespace velmarin {
 
@@ -123,6 +124,8 @@ class BoardController : public QObject {
 
   // The mode selector's text (the mode's display name); empty counts as Monitor.
   ObservableText var_mode;
+  // The Manual targets and the generator settings of the Mode card.
+  ModeSettings& mode_settings() { return mode_settings_; }
   QStringList other_boards_pending() const;
 
   // --- environment ---
@@ -153,6 +156,7 @@ class BoardController : public QObject {
   BoardCommands commands_{*this};
   TuningEditor tuning_{*this};
   Readback readback_{*this};
+  ModeSettings mode_settings_;
 
   bool connected_ = false;
   ConnectionState connection_state_ = ConnectionState::Idle;
