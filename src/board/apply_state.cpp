@@ -199,9 +199,7 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
   }
   const QStringList changed = diff_from_baseline(collected.params);
   if (state == ApplyState::READY_SAFE) {
-    if (apply_safe_send(changed) == SafeSendOutcome::Dropped) {
-      ask.warning(apply_title, board_.translate(QStringLiteral("apply_tx_drop")));
-    }
+    apply_safe_send(changed);  // tells the user itself when it could not send
     return;
   }
   const ChangeClasses classes = classify_changes(changed);

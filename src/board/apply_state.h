@@ -77,6 +77,8 @@ class ApplyStateMachine : public QObject {
 
  private:
   void apply_click_locked(bool shift_held);
+  // Connection and baseline present; otherwise the user is told why and false is returned.
+  bool safe_send_may_start();
   void run_risky_apply(const Collected& collected, const ChangeClasses& classes);
   void log(const QString& message) const;
 

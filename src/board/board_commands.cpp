@@ -43,10 +43,8 @@ void read_motor_values(ParamFields& f, int motor, int first, int last, FullSet& 
 
 }  // namespace
 
-bool BoardCommands::apply_full() {
-  if (!require_worker()) return false;
+bool BoardCommands::read_full_set(FullSet& v) {
   ParamFields& f = board_.params();
-  FullSet v;
   try {
     const IntRange fpwm = full_apply_range(QStringLiteral("fpwm_khz"));
     const IntRange div = full_apply_range(QStringLiteral("fpid_div"));
@@ -66,6 +64,13 @@ bool BoardCommands::apply_full() {
     board_.prompter().error(board_.translate(QStringLiteral("validation_title")), e.message());
     return false;
   }
+  return true;
+}
+
+// The limit is where the board cuts the motor out; a clip below it would let targets reach the
+// cut-out, so the clip sent is raised to the limit (and the field shows it).
+void BoardCommands::fix_clips(FullSet& v) {
+  ParamFields& f = board_.params();
   for (int motor : {1, 2}) {
     int& clip = v.motor[motor - 1][kClip];
     const int lim = v.motor[motor - 1][kLim];
@@ -75,38 +80,73 @@ bool BoardCommands::apply_full() {
     board_.post_arduino_status(
         QStringLiteral("Auto-fix: Clip Input M%1 -> %2 (>= Max Limits)").arg(motor).arg(lim), 8000);
   }
-  queue_full_set(v);
+}
+
+bool BoardCommands::apply_full() {
+  if (!require_worker()) return false;
+  FullSet v;
+  if (!read_full_set(v)) return false;
+  fix_clips(v);
+  bool any_queued = false;
+  if (!queue_full_set(v, &any_queued)) {
+    // Nothing is claimed as applied. Frames that did go out may have changed the board's working
+    // values, which its EEPROM does not hold yet.
+    if (any_queued) board_.changes().eeprom_dirty = true;
+    board_.write_apply_safe_log(QStringLiteral("FULL_APPLY_FAILED tx_drop"));
+    board_.prompter().warning(board_.translate(QStringLiteral("apply_title")),
+                              board_.translate(QStringLiteral("apply_tx_drop")));
+    return false;
+  }
   board_.changes().ui_dirty = false;
   board_.changes().eeprom_dirty = true;
   board_.post_arduino_status(QStringLiteral("APPLIED (full params sent)"), 5000);
   return true;
 }
 
-void BoardCommands::queue_full_set(const FullSet& v) {
+bool BoardCommands::queue_full_set(const FullSet& v, bool* any_queued) {
   using namespace wire;
   const auto& m1 = v.motor[0];
   const auto& m2 = v.motor[1];
-  board_.send_word(kKp1, m1[kKp]);
-  board_.send_word(kKi1, m1[kKi]);
-  board_.send_word(kKd1, m1[kKd]);
-  board_.send_word(kKs1, m1[kKs]);
-  board_.send_word(kKp2, m2[kKp]);
-  board_.send_word(kKi2, m2[kKi]);
-  board_.send_word(kKd2, m2[kKd]);
-  board_.send_word(kKs2, m2[kKs]);
-  board_.send_byte_pair(kPwm1, m1[kPwmMin], m1[kPwmMax]);
-  board_.send_byte_pair(kPwm2, m2[kPwmMin], m2[kPwmMax]);
-  board_.send_byte_pair(kDeadRev1, m1[kDead], m1[kPwmRev]);
-  board_.send_byte_pair(kDeadRev2, m2[kDead], m2[kPwmRev]);
-  board_.send_byte_pair(kLimClip1, m1[kLim], m1[kClip]);
-  board_.send_byte_pair(kLimClip2, m2[kLim], m2[kClip]);
-  board_.send_byte_pair(kDivider, v.div, 0);
-  board_.send_byte_pair(kPwmFreq, v.fpwm, v.fpwm);
+  int refused = 0;
+  int queued = 0;
+  auto count = [&](bool ok) { ++(ok ? queued : refused); };
+  count(board_.send_word(kKp1, m1[kKp]));
+  count(board_.send_word(kKi1, m1[kKi]));
+  count(board_.send_word(kKd1, m1[kKd]));
+  count(board_.send_word(kKs1, m1[kKs]));
+  count(board_.send_word(kKp2, m2[kKp]));
+  count(board_.send_word(kKi2, m2[kKi]));
+  count(board_.send_word(kKd2, m2[kKd]));
+  count(board_.send_word(kKs2, m2[kKs]));
+  count(board_.send_byte_pair(kPwm1, m1[kPwmMin], m1[kPwmMax]));
+  count(board_.send_byte_pair(kPwm2, m2[kPwmMin], m2[kPwmMax]));
+  count(board_.send_byte_pair(kDeadRev1, m1[kDead], m1[kPwmRev]));
+  count(board_.send_byte_pair(kDeadRev2, m2[kDead], m2[kPwmRev]));
+  count(board_.send_byte_pair(kLimClip1, m1[kLim], m1[kClip]));
+  count(board_.send_byte_pair(kLimClip2, m2[kLim], m2[kClip]));
+  count(board_.send_byte_pair(kDivider, v.div, 0));
+  // The PWM frequency is sent only when the user changed it against what the board holds: a
+  // board running at another frequency is never switched as a side effect of other edits. The
+  // second value keeps the board's other timer as it reported it.
+  const auto& baseline = board_.changes().baseline();
+  const QString fpwm = QString::number(v.fpwm);
+  if (baseline && baseline->value(QStringLiteral("fpwm_khz")) == fpwm) {
+    board_.write_apply_safe_log(QStringLiteral("fpwm unchanged, not sent"));
+  } else {
+    count(
+        board_.send_byte_pair(kPwmFreq, v.fpwm, board_.changes().fpwm_other_khz.value_or(v.fpwm)));
+  }
+  *any_queued = queued > 0;
+  return refused == 0;
 }
 
 void BoardCommands::enable_board() {
   if (!require_worker()) return;
-  if (auto w = board_.worker()) w->send(wire::enable_command());
+  auto w = board_.worker();
+  if (!w || !w->send(wire::enable_command())) {
+    board_.report_not_sent(QStringLiteral("Enable (ena)"));
+    return;
+  }
   board_.post_arduino_status(QStringLiteral("ENABLE sent"), 5000);
   emit board_.enabled();  // the motion side starts UDP input when that mode is chosen
 }
@@ -120,11 +160,15 @@ bool BoardCommands::save_eeprom(bool show_popup) {
   } catch (...) {
     changed.clear();
   }
+  // The safe send tells the user itself when it refuses or could not send.
   if (!changed.isEmpty() && board_.apply().apply_safe_send(changed) != SafeSendOutcome::Sent) {
     return false;
   }
   auto w = board_.worker();
-  if (!w || !w->send(wire::save_command())) return false;
+  if (!w || !w->send(wire::save_command())) {
+    board_.report_not_sent(QStringLiteral("Save EEPROM (sav)"));
+    return false;
+  }
   board_.changes().eeprom_dirty = false;
   board_.post_arduino_status(QStringLiteral("EEPROM SAVED"), 5000);
   if (show_popup) {

@@ -14,16 +14,23 @@ class BoardCommands : public QObject {
  public:
   explicit BoardCommands(BoardController& board);
 
-  // Sends the complete parameter set (16 frames). False when it stopped before sending anything:
-  // no connection, or a value refused with a Validation message.
+  // Sends the complete parameter set: 15 frames, and the PWM frequency only when it differs from
+  // what this board holds. True when every frame was queued. False when it stopped before
+  // sending (no connection, a value refused with a Validation message) or the worker refused a
+  // frame (the user is told; nothing is reported as applied).
   bool apply_full();
+  // Queues `ena`; a refused frame is told, never reported as sent.
   void enable_board();
-  // Safe-applies pending safe changes, then tells the board to store its parameters.
+  // Safe-applies pending safe changes, then tells the board to store its parameters. True when
+  // `sav` was queued.
   bool save_eeprom(bool show_popup = true);
 
  private:
   bool require_worker();
-  void queue_full_set(const struct FullSet& values);
+  bool read_full_set(struct FullSet& values);
+  void fix_clips(struct FullSet& values);
+  // True when every frame was queued; `any_queued` tells whether at least one was.
+  bool queue_full_set(const struct FullSet& values, bool* any_queued);
 
   BoardController& board_;
 };

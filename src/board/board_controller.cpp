@@ -146,8 +146,15 @@ void BoardController::on_status(const QString& text) {
       this, [this, text] { var_conn.set(text); }, Qt::QueuedConnection);
 }
 
-void BoardController::send_word(char letter, long long value) {
-  if (auto w = worker_.get()) w->send(wire::word_frame(letter, value));
+bool BoardController::send_word(char letter, long long value) {
+  auto w = worker_.get();
+  return w && w->send(wire::word_frame(letter, value));
+}
+
+void BoardController::report_not_sent(const QString& command) {
+  write_apply_safe_log(QStringLiteral("NOT_SENT %1 (port not open)").arg(command));
+  prompter().warning(translate(QStringLiteral("cmd_not_sent_title")),
+                     fill(translate(QStringLiteral("cmd_not_sent_msg")), {{"command", command}}));
 }
 
 bool BoardController::send_byte_pair(char letter, long long v1, long long v2) {

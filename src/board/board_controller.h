@@ -113,8 +113,9 @@ class BoardController : public QObject {
   const ApplyStateMachine& apply() const { return apply_; }
   BoardCommands& commands() { return commands_; }
 
-  // One word frame through the worker (value clamped to 0..65535); nothing without a worker.
-  void send_word(char letter, long long value);
+  // One word frame through the worker (value clamped to 0..65535). True when the worker queued
+  // it; false without a worker or when it refused the frame (its log has the TX_DROP row).
+  bool send_word(char letter, long long value);
   // One byte-pair frame (values masked to 8 bits); false when there is no worker or it refused.
   bool send_byte_pair(char letter, long long v1, long long v2);
 
@@ -133,6 +134,9 @@ class BoardController : public QObject {
   QString language() const;
   // The text of a string-table key in the current language. (Not `tr`: QObject has one.)
   QString translate(const QString& key, std::optional<QString> default_text = std::nullopt) const;
+  // A command that changes the board could not be queued (the port is not open): a warning box
+  // naming it and a line in the apply-safe log, so nothing is reported as sent that was not.
+  void report_not_sent(const QString& command);
 
  signals:
   // After connect (true) and disconnect (false), once the state fields are set.

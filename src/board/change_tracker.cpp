@@ -53,6 +53,7 @@ void ChangeTracker::set_baseline(const ParamSet& params) {
 
 void ChangeTracker::clear_baseline() {
   baseline_.reset();
+  fpwm_other_khz.reset();
   ini_loaded_pending = false;
 }
 

@@ -36,6 +36,10 @@ class ChangeTracker : public QObject {
   void set_baseline(const ParamSet& params);
   void clear_baseline();
 
+  // The board's second PWM frequency (its other timer) from the last read-back that got an
+  // answer to `~`; a PWM-frequency frame carries it unchanged. Cleared with the baseline.
+  std::optional<int> fpwm_other_khz;
+
   // Takes the current values as the baseline unless they fail validation (then nothing happens).
   void capture_baseline(const QString& reason);
 

@@ -3,13 +3,6 @@
 #include <limits>
 
 namespace velmarin {
-namespace {
-
-int decimal_digit(QChar c) {
-  return c.category() == QChar::Number_DecimalDigit ? c.digitValue() : -1;
-}
-
-}  // namespace
 
 std::optional<long long> parse_int_text(const QString& text) {
   const QString s = text.trimmed();
@@ -23,21 +16,11 @@ std::optional<long long> parse_int_text(const QString& text) {
   constexpr long long kLimit = std::numeric_limits<long long>::max() / 10 - 10;
   long long value = 0;
   bool saturated = false;
-  bool previous_was_digit = false;
   for (; i < s.size(); ++i) {
-    const QChar c = s[i];
-    if (c == u'_') {
-      // only between two digits
-      if (!previous_was_digit || i + 1 >= s.size() || decimal_digit(s[i + 1]) < 0)
-        return std::nullopt;
-      previous_was_digit = false;
-      continue;
-    }
-    const int digit = decimal_digit(c);
-    if (digit < 0) return std::nullopt;
-    previous_was_digit = true;
+    const char16_t c = s[i].unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
     if (saturated) continue;
-    value = value * 10 + digit;
+    value = value * 10 + (c - u'0');
     if (value > kLimit) saturated = true;
   }
   if (saturated) value = std::numeric_limits<long long>::max();

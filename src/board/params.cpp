@@ -38,7 +38,9 @@ IntRange validation_range(const QString& key) {
   if (is_gain(i)) return {0, 65535};
   if (is_byte(i)) return {0, 255};
   if (key == QLatin1String("fpwm_khz")) return {1, 100};
-  return {1, 255};  // fpid_div
+  // The firmware clamps the divider to 1..10 and reports it in four bits: anything else would be
+  // changed by the board, so it is never sent.
+  return {1, 10};  // fpid_div
 }
 
 IntRange full_apply_range(const QString& key) {

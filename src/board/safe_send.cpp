@@ -1,6 +1,7 @@
 // The safe send: only the safe changes go to the board, group by group; the risky ones stay
 // pending. Part of ApplyStateMachine.
 #include <QMap>
+#include <algorithm>
 
 #include "board/apply_state.h"
 #include "board/board_controller.h"
@@ -18,21 +19,67 @@ long long baseline_rev(const ParamSet& baseline, const ParamSet& current, const 
   return 0;
 }
 
+// What one safe send handed to the worker.
+struct SafeFrames {
+  QStringList labels;  // the groups sent, for the log
+  int queued = 0;
+  int refused = 0;
+};
+
+// Queues the frames of every group with a safe change, in wire order. A frame carries two values,
+// so a group goes out whole: all three gains of a motor, both PWM limits, limit and clip, and a
+// dead zone with the baseline's reverse PWM.
+SafeFrames queue_safe_groups(BoardController& board, const QStringList& safe, const ParamSet& now,
+                             long long rev1, long long rev2) {
+  SafeFrames out;
+  auto v = [&now](const char* key) { return now.value(QLatin1String(key)).toLongLong(); };
+  auto any = [&safe](std::initializer_list<const char*> keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const char* k) { return safe.contains(QLatin1String(k)); });
+  };
+  auto count = [&out](bool ok) { ++(ok ? out.queued : out.refused); };
+  auto gains = [&](const char* label, const char* const(&keys)[3], const char(&letters)[3]) {
+    if (!any({keys[0], keys[1], keys[2]})) return;
+    for (int i = 0; i < 3; ++i) count(board.send_word(letters[i], v(keys[i])));
+    out.labels << QLatin1String(label);
+  };
+  auto pair = [&](bool when, char letter, long long a, long long b, const char* label) {
+    if (!when) return;
+    count(board.send_byte_pair(letter, a, b));
+    out.labels << QLatin1String(label);
+  };
+  gains("D/G/J", {"kp1", "ki1", "kd1"}, {wire::kKp1, wire::kKi1, wire::kKd1});
+  gains("E/H/K", {"kp2", "ki2", "kd2"}, {wire::kKp2, wire::kKi2, wire::kKd2});
+  pair(any({"pwmmin1", "pwmmax1"}), wire::kPwm1, v("pwmmin1"), v("pwmmax1"), "P");
+  pair(any({"pwmmin2", "pwmmax2"}), wire::kPwm2, v("pwmmin2"), v("pwmmax2"), "Q");
+  pair(any({"dead1"}), wire::kDeadRev1, v("dead1"), rev1, "V(dead)");
+  pair(any({"dead2"}), wire::kDeadRev2, v("dead2"), rev2, "W(dead)");
+  pair(any({"lim1", "clip1"}), wire::kLimClip1, v("lim1"), v("clip1"), "S");
+  pair(any({"lim2", "clip2"}), wire::kLimClip2, v("lim2"), v("clip2"), "T");
+  return out;
+}
+
 }  // namespace
 
-SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
+bool ApplyStateMachine::safe_send_may_start() {
   Prompter& ask = board_.prompter();
-  ChangeTracker& changes = board_.changes();
   if (!board_.has_worker()) {
     ask.warning(board_.translate(QStringLiteral("popup_need_connect_title")),
                 board_.translate(QStringLiteral("popup_need_connect_msg")));
-    return SafeSendOutcome::Refused;
+    return false;
   }
-  if (!changes.has_baseline()) {
+  if (!board_.changes().has_baseline()) {
     ask.warning(board_.translate(QStringLiteral("apply_title")),
                 board_.translate(QStringLiteral("apply_need_readback")));
-    return SafeSendOutcome::Refused;
+    return false;
   }
+  return true;
+}
+
+SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
+  if (!safe_send_may_start()) return SafeSendOutcome::Refused;
+  Prompter& ask = board_.prompter();
+  ChangeTracker& changes = board_.changes();
   const Collected current = collect_params(board_.params());
   if (!current.errors.isEmpty()) {
     ask.error(board_.translate(QStringLiteral("validation_title")),
@@ -43,46 +90,21 @@ SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
   const ChangeClasses classes = classify_changes(changed);
   const ParamSet old_baseline = *changes.baseline();
   const ParamSet& now = current.params;
-  auto v = [&now](const char* key) { return now.value(QLatin1String(key)).toLongLong(); };
-  auto any = [&classes](std::initializer_list<const char*> keys) {
-    return std::any_of(keys.begin(), keys.end(),
-                       [&](const char* k) { return classes.safe.contains(QLatin1String(k)); });
-  };
   const long long rev1 = baseline_rev(old_baseline, now, QStringLiteral("pwmrev1"));
   const long long rev2 = baseline_rev(old_baseline, now, QStringLiteral("pwmrev2"));
+  const SafeFrames frames = queue_safe_groups(board_, classes.safe, now, rev1, rev2);
 
-  QStringList sent;
-  bool pairs_ok = true;
-  if (any({"kp1", "ki1", "kd1"})) {
-    board_.send_word(wire::kKp1, v("kp1"));
-    board_.send_word(wire::kKi1, v("ki1"));
-    board_.send_word(wire::kKd1, v("kd1"));
-    sent << QStringLiteral("D/G/J");
-  }
-  if (any({"kp2", "ki2", "kd2"})) {
-    board_.send_word(wire::kKp2, v("kp2"));
-    board_.send_word(wire::kKi2, v("ki2"));
-    board_.send_word(wire::kKd2, v("kd2"));
-    sent << QStringLiteral("E/H/K");
-  }
-  auto pair = [&](bool when, char letter, long long a, long long b, const char* label) {
-    if (!when) return;
-    pairs_ok = board_.send_byte_pair(letter, a, b) && pairs_ok;
-    sent << QLatin1String(label);
-  };
-  pair(any({"pwmmin1", "pwmmax1"}), wire::kPwm1, v("pwmmin1"), v("pwmmax1"), "P");
-  pair(any({"pwmmin2", "pwmmax2"}), wire::kPwm2, v("pwmmin2"), v("pwmmax2"), "Q");
-  pair(any({"dead1"}), wire::kDeadRev1, v("dead1"), rev1, "V(dead)");
-  pair(any({"dead2"}), wire::kDeadRev2, v("dead2"), rev2, "W(dead)");
-  pair(any({"lim1", "clip1"}), wire::kLimClip1, v("lim1"), v("clip1"), "S");
-  pair(any({"lim2", "clip2"}), wire::kLimClip2, v("lim2"), v("clip2"), "T");
-
-  changes.ui_dirty = false;
-  changes.eeprom_dirty = true;
-  if (!pairs_ok) {
+  if (frames.refused > 0) {
+    // Nothing is claimed as applied: the baseline stays and the edits stay pending. Frames that
+    // did go out may have changed the board's working values, which EEPROM does not hold yet.
+    if (frames.queued > 0) changes.eeprom_dirty = true;
     log(QStringLiteral("SAFE_APPLY_FAILED tx_drop"));
+    ask.warning(board_.translate(QStringLiteral("apply_title")),
+                board_.translate(QStringLiteral("apply_tx_drop")));
     return SafeSendOutcome::Dropped;
   }
+  changes.ui_dirty = false;
+  changes.eeprom_dirty = true;
 
   ParamSet next = now;
   for (const QString& key : kParamKeys) {
@@ -95,7 +117,7 @@ SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
   }
   log(QStringLiteral("SAFE_APPLY safe=%1 risky_preserved=%2 sent_frames=%3 preserved_pwmrev1=%4 "
                      "preserved_pwmrev2=%5")
-          .arg(join_keys(classes.safe), join_keys(classes.risky), join_keys(sent))
+          .arg(join_keys(classes.safe), join_keys(classes.risky), join_keys(frames.labels))
           .arg(rev1)
           .arg(rev2));
   board_.post_arduino_status(QStringLiteral("APPLIED SAFE (selected params sent)"));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/board_controller.h"
+#include "board/int_text.h"
 #include "common/rounding.h"
 
 namespace velmarin {
@@ -67,7 +68,10 @@ TuningEditor::TuningEditor(BoardController& board) : QObject(&board), board_(boa
 
 void TuningEditor::tune_commit(ObservableText& field, const TuneSpec& spec) {
   try {
-    double v = tune_clamp(tune_parse(field.get()), spec);
+    // A text validation accepts is committed as the very number validation saw; only texts it
+    // refuses (decimals, commas, letters) go through the editor's looser reading.
+    const std::optional<long long> exact = parse_int_text(field.get());
+    double v = tune_clamp(exact ? static_cast<double>(*exact) : tune_parse(field.get()), spec);
     if (spec.integer) v = round_half_even(v);
     field.set(tune_format(v, spec.decimals, spec.integer));
   } catch (...) {

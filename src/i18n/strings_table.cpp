@@ -211,6 +211,10 @@ constexpr Entry kEnglish[] = {
      u"Apply affects ONLY this board. Continue?"},
     {u"apply_blocked_state", u"Apply blocked: {state} — {reason}"},
     {u"apply_tx_drop", u"Could not send all frames (TX drop)."},
+    {u"cmd_not_sent_title", u"Not sent"},
+    {u"cmd_not_sent_msg",
+     u"{command} was not sent: the port to the board is not open.\n\nCheck the connection line, "
+     u"then try again."},
     {u"apply_risky_title", u"Apply (risky changes detected)"},
     {u"apply_risky_msg",
      u"Risky changes detected (e.g. fpwm/divider/pwmrev/Ks).\n"
@@ -456,6 +460,10 @@ constexpr Entry kPolish[] = {
      u"Wysłanie dotyczy TYLKO tej płytki. Kontynuować?"},
     {u"apply_blocked_state", u"Zastosuj zablokowane: {state} — {reason}"},
     {u"apply_tx_drop", u"Nie udało się wysłać wszystkich ramek (TX drop)."},
+    {u"cmd_not_sent_title", u"Nie wysłano"},
+    {u"cmd_not_sent_msg",
+     u"Polecenie {command} nie zostało wysłane: port płytki nie jest otwarty.\n\nSprawdź linię "
+     u"połączenia i spróbuj ponownie."},
     {u"apply_risky_title", u"Zastosuj (wykryto ryzykowne zmiany)"},
     {u"apply_risky_msg",
      u"Wykryto ryzykowne zmiany (np. fpwm/dzielnik/pwmrev/Ks).\n"

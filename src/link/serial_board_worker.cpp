@@ -7,15 +7,9 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
-#include <cstring>
-
-#ifndef _WIN32
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 #include "link/port_names.h"
+#include "link/port_writer.h"
 
 namespace velmarin {
 
@@ -27,9 +21,10 @@ constexpr double kInitialBackoffS = 0.5;
 constexpr double kMaxBackoffS = 5.0;
 constexpr double kBackoffFactor = 1.5;
 constexpr double kIoErrorPauseS = 0.2;
-constexpr int kWriteTimeoutMs = 200;
 constexpr qint64 kReadChunk = 256;
 constexpr double kNoPollPeriodS = 1e9;
+// Of stop()'s 1.5 s, the time given to writing what was queued before it.
+constexpr int kFinishBudgetMs = 1200;
 
 double period_for(double hz) {
   return 1.0 / std::max(1.0, hz);
@@ -43,28 +38,22 @@ WorkerTiming WorkerTiming::real() {
   }};
 }
 
-// The worker thread's side of the link: the port, the parser and the loop's timers. Created and
-// destroyed inside the worker thread; everything here runs on that thread.
+// The worker thread's side of the link: the port, the parser, the writer and the loop's timers.
+// Created and destroyed inside the worker thread; everything here runs on that thread.
 class LinkSession : public QObject {
  public:
-  LinkSession(SerialBoardWorker& worker, QEventLoop& loop) : w_(worker), loop_(loop) {
+  LinkSession(SerialBoardWorker& worker, QEventLoop& loop)
+      : w_(worker),
+        loop_(loop),
+        writer_(
+            worker.log_, [this](const QString& reason) { request_fail(reason); },
+            [this] { drain(); }) {
     reopen_timer_.setSingleShot(true);
     poll_timer_.setSingleShot(true);
     poll_timer_.setTimerType(Qt::PreciseTimer);
-    write_watchdog_.setSingleShot(true);
     QObject::connect(&reopen_timer_, &QTimer::timeout, this, [this] { open_step(); });
     QObject::connect(&poll_timer_, &QTimer::timeout, this, [this] { on_poll_timer(); });
-    QObject::connect(&write_watchdog_, &QTimer::timeout, this, [this] {
-      if (port_.isOpen() && port_.bytesToWrite() > 0) request_fail(QStringLiteral("write timeout"));
-    });
     QObject::connect(&port_, &QSerialPort::readyRead, this, [this] { on_ready_read(); });
-    QObject::connect(&port_, &QSerialPort::bytesWritten, this, [this] {
-      if (port_.bytesToWrite() == 0) {
-        write_watchdog_.stop();
-      } else {
-        write_watchdog_.start(kWriteTimeoutMs);
-      }
-    });
     QObject::connect(&port_, &QSerialPort::errorOccurred, this,
                      [this](QSerialPort::SerialPortError error) {
                        if (!port_.isOpen() || error == QSerialPort::NoError ||
@@ -77,7 +66,9 @@ class LinkSession : public QObject {
   }
 
   ~LinkSession() override {
+    writer_.detach();
     if (port_.isOpen()) port_.close();  // silent: stop() reports the final DISCONNECTED
+    w_.set_port_open(false);
   }
 
   void begin() {
@@ -93,8 +84,28 @@ class LinkSession : public QObject {
     schedule_poll();
   }
 
+  // The end of stop(): the stop flag is set, so nothing new can be queued; what was queued before
+  // it is written (within the budget) before the loop ends and the port closes. The close
+  // procedure relies on this: "save, then shut down".
+  void finish() {
+    poll_timer_.stop();
+    reopen_timer_.stop();
+    const QDeadlineTimer deadline(kFinishBudgetMs);
+    while (writable() && !deadline.hasExpired()) {
+      drain();
+      if (writer_.idle() && !w_.has_tx()) break;
+      if (!writer_.wait_written(static_cast<int>(deadline.remainingTime())) && !writer_.idle()) {
+        break;
+      }
+    }
+    w_.drop_queued();
+    writer_.detach();
+    quit();
+  }
+
  private:
-  bool ready() const { return port_.isOpen() && !failing_ && !w_.stop_flag_.load(); }
+  bool writable() const { return port_.isOpen() && !failing_; }
+  bool ready() const { return writable() && !w_.stop_flag_.load(); }
 
   void open_step() {
     if (w_.stop_flag_.load() || port_.isOpen()) return;
@@ -111,6 +122,8 @@ class LinkSession : public QObject {
         port_.clear(QSerialPort::AllDirections);
         failing_ = false;
         backoff_s_ = kInitialBackoffS;
+        writer_.attach(port_);
+        w_.set_port_open(true);
         w_.report(QStringLiteral("%1: CONNECTED %2 @ %3")
                       .arg(w_.cfg_.name, w_.cfg_.port)
                       .arg(w_.cfg_.baud));
@@ -131,9 +144,11 @@ class LinkSession : public QObject {
     reopen_timer_.start(std::max<long long>(0, ms.count()));
   }
 
+  // After an I/O error: nothing that was waiting for this port may reach the board later.
   void close_step() {
     poll_timer_.stop();
-    write_watchdog_.stop();
+    w_.set_port_open(false);
+    writer_.detach();
     if (port_.isOpen()) port_.close();
     w_.report(QStringLiteral("%1: DISCONNECTED").arg(w_.cfg_.name));
   }
@@ -155,7 +170,7 @@ class LinkSession : public QObject {
   }
 
   void on_ready_read() {
-    while (ready() && port_.bytesAvailable() > 0) {
+    while (writable() && port_.bytesAvailable() > 0) {
       const QByteArray data = port_.read(kReadChunk);
       if (data.isEmpty()) break;
       for (const Frame& frame : parser_.feed(data)) {
@@ -175,46 +190,11 @@ class LinkSession : public QObject {
     }
   }
 
-  void write_payload(const QByteArray& payload) {
-    qsizetype done = write_direct(payload);
-    if (done < 0) return;  // failed, already reported
-    if (done == payload.size()) return;
-    if (port_.write(payload.constData() + done, payload.size() - done) < 0) {
-      request_fail(port_.errorString());
-      return;
-    }
-    port_.flush();  // hand the bytes to the driver now rather than on the next loop pass
-    if (!write_watchdog_.isActive() && port_.bytesToWrite() > 0) {
-      write_watchdog_.start(kWriteTimeoutMs);
-    }
-  }
-
-  // Writes straight to the device while the serial layer holds nothing unwritten, so ordering is
-  // kept. The serial layer's own write path arms and disarms a notifier around every write, which
-  // costs two extra wake-ups of this thread per frame; a five-byte frame on an idle port always
-  // fits the driver's buffer. Returns the bytes written, or -1 after reporting a failure.
-  qsizetype write_direct(const QByteArray& payload) {
-#ifndef _WIN32
-    if (port_.bytesToWrite() > 0) return 0;
-    const int fd = static_cast<int>(port_.handle());
-    if (fd < 0) return 0;
-    for (;;) {
-      const ssize_t n = ::write(fd, payload.constData(), static_cast<size_t>(payload.size()));
-      if (n >= 0) return static_cast<qsizetype>(n);
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      request_fail(QString::fromLocal8Bit(std::strerror(errno)));
-      return -1;
-    }
-#else
-    Q_UNUSED(payload);
-    return 0;
-#endif
-  }
-
+  // Hands queued frames to the writer while it has room; the rest waits in the queue until the
+  // device takes more.
   void drain() {
     QByteArray payload;
-    while (ready() && w_.take_tx(&payload)) write_payload(payload);
+    while (writable() && writer_.has_room() && w_.take_tx(&payload)) writer_.write(payload, true);
   }
 
   // Polls keep a fixed grid (last poll + period) so the achieved rate matches the configured one;
@@ -248,7 +228,7 @@ class LinkSession : public QObject {
     QByteArray request;
     if (w_.next_poll(&request)) {
       w_.log_.write("POLL", request);
-      write_payload(request);
+      writer_.write(request, false);
     }
     schedule_poll();
   }
@@ -257,9 +237,9 @@ class LinkSession : public QObject {
   QEventLoop& loop_;
   QSerialPort port_;
   FrameParser parser_;
+  PortWriter writer_;
   QTimer reopen_timer_;
   QTimer poll_timer_;
-  QTimer write_watchdog_;
   double backoff_s_ = kInitialBackoffS;
   Clock::time_point last_poll_;
   bool failing_ = false;
@@ -277,7 +257,10 @@ SerialBoardWorker::SerialBoardWorker(BoardConfig cfg, FrameHandler on_frame,
 }
 
 SerialBoardWorker::~SerialBoardWorker() {
-  stop_flag_.store(true);
+  {
+    QMutexLocker lock(&tx_mutex_);
+    stop_flag_.store(true);
+  }
   if (thread_) {
     post_quit();
     thread_->wait();  // never let the thread outlive the callbacks it calls
@@ -318,6 +301,15 @@ void SerialBoardWorker::run() {
   finished_.store(true);
 }
 
+void SerialBoardWorker::post_finish() {
+  QMutexLocker lock(&session_mutex_);
+  if (session_ != nullptr) {
+    LinkSession* session = session_;
+    QMetaObject::invokeMethod(
+        session, [session] { session->finish(); }, Qt::QueuedConnection);
+  }
+}
+
 void SerialBoardWorker::post_quit() {
   QMutexLocker lock(&session_mutex_);
   if (session_ != nullptr) {
@@ -328,9 +320,12 @@ void SerialBoardWorker::post_quit() {
 }
 
 void SerialBoardWorker::stop() {
-  stop_flag_.store(true);
+  {
+    QMutexLocker lock(&tx_mutex_);  // a send either got in before this or is refused
+    stop_flag_.store(true);
+  }
   if (thread_) {
-    post_quit();
+    post_finish();
     thread_->wait(QDeadlineTimer(1500));
   }
   report(QStringLiteral("%1: DISCONNECTED").arg(cfg_.name));
@@ -345,17 +340,43 @@ bool SerialBoardWorker::thread_alive() const {
 }
 
 bool SerialBoardWorker::send(const QByteArray& payload) {
-  if (stop_flag_.load() || !thread_alive()) {
+  bool accepted = false;
+  {
+    QMutexLocker lock(&tx_mutex_);
+    if (!stop_flag_.load() && thread_alive() && port_open_.load()) {
+      log_.write("TXQ", payload);
+      tx_queue_.push_back(payload);
+      accepted = true;
+    }
+  }
+  if (!accepted) {
     log_.write("TX_DROP", payload);
     return false;
   }
-  log_.write("TXQ", payload);
-  {
-    QMutexLocker lock(&tx_mutex_);
-    tx_queue_.push_back(payload);
-  }
   wake();
   return true;
+}
+
+void SerialBoardWorker::set_port_open(bool open) {
+  {
+    QMutexLocker lock(&tx_mutex_);
+    port_open_.store(open);
+  }
+  if (!open) drop_queued();
+}
+
+void SerialBoardWorker::drop_queued() {
+  std::deque<QByteArray> dropped;
+  {
+    QMutexLocker lock(&tx_mutex_);
+    dropped.swap(tx_queue_);
+  }
+  for (const QByteArray& payload : dropped) log_.write("TX_DROP", payload);
+}
+
+bool SerialBoardWorker::has_tx() const {
+  QMutexLocker lock(&tx_mutex_);
+  return !tx_queue_.empty();
 }
 
 void SerialBoardWorker::wake() {
@@ -390,7 +411,7 @@ bool SerialBoardWorker::has_poll_cmds() const {
 }
 
 void SerialBoardWorker::set_poll_hz(double hz) {
-  if (std::isnan(hz)) return;
+  if (!std::isfinite(hz)) return;  // NaN and infinities are not rates
   period_s_.store(hz <= 0 ? kNoPollPeriodS : period_for(hz));
   wake();
 }

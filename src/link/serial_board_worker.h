@@ -55,14 +55,16 @@ class SerialBoardWorker {
   SerialBoardWorker& operator=(const SerialBoardWorker&) = delete;
 
   void start();
-  // Sets the stop flag, ends the thread (waiting at most 1.5 s), closes the port and reports
-  // "{name}: DISCONNECTED" in every case.
+  // Sets the stop flag, writes what was queued before it, ends the thread (waiting at most 1.5 s
+  // in all), closes the port and reports "{name}: DISCONNECTED" in every case.
   void stop();
   // Waits, without a bound, until the thread has ended. For owners that are about to go away.
   void join();
-  // Queues a payload for the port. False (and a TX_DROP row) when stopping, stopped or never
-  // started. True means queued, not written.
+  // Queues a payload for the port. False (and a TX_DROP row) while the port is not open, and when
+  // stopping, stopped or never started: nothing is kept for a later opening, so a command given
+  // during an outage can never reach the motors after it. True means queued, not written.
   bool send(const QByteArray& payload);
+  bool port_open() const { return port_open_.load(); }
   void set_poll_cmds(std::vector<QByteArray> cmds);
   std::vector<QByteArray> poll_cmds() const;
   void set_poll_hz(double hz);
@@ -82,6 +84,7 @@ class SerialBoardWorker {
 
   void run();
   void post_quit();
+  void post_finish();
   void report(const QString& text) const;
   void wake();
   bool thread_alive() const;
@@ -89,6 +92,11 @@ class SerialBoardWorker {
   // Takes the next poll request (advancing the index), or nothing when the list is empty.
   bool next_poll(QByteArray* out);
   bool take_tx(QByteArray* out);
+  bool has_tx() const;
+  // The port is open (true) or closed (false); closing drops whatever is still queued, each
+  // frame with a TX_DROP row.
+  void set_port_open(bool open);
+  void drop_queued();
 
   const BoardConfig cfg_;
   const FrameHandler on_frame_;
@@ -101,7 +109,11 @@ class SerialBoardWorker {
   std::atomic<bool> finished_{false};
   std::atomic<bool> wake_pending_{false};
   std::atomic<double> period_s_;
+  std::atomic<bool> port_open_{false};
 
+  // Guards the queue together with the stop flag's and the port's state changes, so a frame is
+  // either queued before the port closes or the worker stops (and then written or dropped with a
+  // row), or refused.
   mutable QMutex tx_mutex_;
   std::deque<QByteArray> tx_queue_;
 

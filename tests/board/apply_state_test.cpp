@@ -24,7 +24,7 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
   };
   const std::vector<Step> steps = {
       {[] {}, ApplyState::DISCONNECTED, "no-connection"},
-      {[&] { connect_offline(); }, ApplyState::NO_CHANGES, "baseline == current"},
+      {[&] { connect_board(); }, ApplyState::NO_CHANGES, "baseline == current"},
       {[&] { f().v_kp1.set("5"); }, ApplyState::READY_SAFE, "safe=kp1 risky=-"},
       {[&] {
          f().v_pwmrev2.set("5");
@@ -40,9 +40,9 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
        },
        ApplyState::INVALID,
        "validation: kd1: not an int; ks1: out of range 0..65535; fpwm_khz: out of range 1..100; "
-       "fpid_div: out of range 1..255"},
+       "fpid_div: out of range 1..10"},
       {[&] { board().disconnect(); }, ApplyState::DISCONNECTED, "no-connection"},
-      {[&] { connect_offline(); }, ApplyState::RB_REQUIRED, "no baseline (run Read-Back first)"},
+      {[&] { connect_board(); }, ApplyState::RB_REQUIRED, "no baseline (run Read-Back first)"},
       {[&] {
          board().changes().ini_loaded_pending = true;
          a.eval_apply_state();
@@ -65,7 +65,7 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
 }
 
 TEST_F(ApplyStates, SameStateTwiceIsLoggedOnceAndNoDiffClearsTheIniMark) {
-  connect_offline();
+  connect_board();
   const qsizetype mark = apply_log().size();
   board().changes().ini_loaded_pending = true;
   board().apply().eval_apply_state();
@@ -95,7 +95,7 @@ TEST_F(ApplyStates, RefusedPressesExplainThemselves) {
   const std::vector<Case> cases = {
       {"no connection", [] {}, "warning", "Apply", "Apply blocked: no connection to Arduino.",
        "APPLY_BLOCKED reason=no-connection"},
-      {"nothing changed", [&] { connect_offline(); }, "warning", "Apply",
+      {"nothing changed", [&] { connect_board(); }, "warning", "Apply",
        "Apply blocked: NO_CHANGES \u2014 baseline == current",
        "APPLY_BLOCKED state=NO_CHANGES reason=baseline == current"},
       {"fields broken after the last evaluation",
@@ -125,7 +125,7 @@ TEST_F(ApplyStates, RefusedPressesExplainThemselves) {
 }
 
 TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
-  connect_offline();
+  connect_board();
   other_boards_ = {"Board 2", "Board 3"};
   board().apply().apply_click(false);  // this board has no changes: blocked, but asked first
   ASSERT_EQ(prompter_.asked.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
 }
 
 TEST_F(ApplyStates, SafeSendMovesTheBaselineButKeepsRiskyKeysPending) {
-  connect_offline();
+  connect_board();
   f().v_kp1.set("5");
   f().v_clip1.set("5");
   f().v_dead1.set("3");
@@ -172,7 +172,7 @@ TEST_F(ApplyStates, SafeSendMovesTheBaselineButKeepsRiskyKeysPending) {
 }
 
 TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
-  connect_offline();
+  connect_board();
   f().v_ks1.set("4");
   f().v_kp2.set("2");
   settle();
@@ -206,7 +206,7 @@ TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
 }
 
 TEST_F(ApplyStates, ASecondPressWhileAMessageIsOpenIsOnlyLogged) {
-  connect_offline();
+  connect_board();
   int nested = 0;
   prompter_.while_open = [&] {
     if (nested++ == 0) board().apply().apply_click(false);
@@ -220,8 +220,8 @@ TEST_F(ApplyStates, ASecondPressWhileAMessageIsOpenIsOnlyLogged) {
   EXPECT_EQ(prompter_.asked.size(), 2u);
 }
 
-TEST_F(ApplyStates, RefusedFramesMakeTheSafeSendReportATxDrop) {
-  connect_offline();
+TEST_F(ApplyStates, RefusedFramesMakeTheSafeSendReportATxDropAndClaimNothing) {
+  connect_board();
   f().v_pwmmax1.set("9");
   f().v_kp1.set("8");
   settle();
@@ -233,10 +233,14 @@ TEST_F(ApplyStates, RefusedFramesMakeTheSafeSendReportATxDrop) {
   const QStringList log = apply_log();
   EXPECT_EQ(log.mid(log.size() - 2),
             (QStringList{"TX_DROP cmd=P v1=0 v2=9", "SAFE_APPLY_FAILED tx_drop"}));
+  // Nothing was sent, so nothing is claimed: the edits stay pending and unsaved.
   const ChangeTracker& c = board().changes();
   EXPECT_EQ(c.baseline()->value("pwmmax1"), "0");
-  EXPECT_FALSE(c.ui_dirty);
-  EXPECT_TRUE(c.eeprom_dirty);
+  EXPECT_TRUE(c.ui_dirty);
+  EXPECT_FALSE(c.eeprom_dirty);
+  settle();
+  EXPECT_EQ(board().apply().state(), ApplyState::READY_SAFE);
+  EXPECT_NE(board().var_arduino_status().get(), "Arduino: APPLIED SAFE (selected params sent)");
 }
 
 }  // namespace

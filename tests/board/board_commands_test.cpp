@@ -23,10 +23,10 @@ TEST_F(BoardCommandsTest, EveryCommandNeedsAConnection) {
 }
 
 TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
-  connect_offline();
+  connect_board();
   const std::vector<std::tuple<const char*, QString, QString>> cases = {
       {"fpwm_khz", "80", "Fpwm (kHz): zakres 1..60"},
-      {"fpid_div", "", "Fpid divider: wpisz liczbę całkowitą 1..255"},
+      {"fpid_div", "", "Fpid divider: wpisz liczbę całkowitą 1..10"},
       {"ks2", "65536", "Ks M2: zakres 0..65535"},
       {"kp1", "1.5", "Kp M1: wpisz liczbę całkowitą 0..65535"},
       {"pwmrev1", "256", "PWMrev M1: zakres 0..255"},
@@ -50,7 +50,7 @@ TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
 // The frames of a full apply are audited on the wire (apply_wire_test); here, what stays behind
 // when a later field fails, and the flags of a full apply that went out.
 TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
-  connect_offline();
+  connect_board();
   f().v_div1.set("4");
   f().v_div2.set("2");
   f().v_kp1.set("x");  // fails after the divider step: the sync stays
@@ -63,14 +63,14 @@ TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
   f().v_kp1.set("0");
   board().changes().ui_dirty = true;
   EXPECT_TRUE(board().commands().apply_full());
-  EXPECT_EQ(handed_to_worker().size(), 16);
+  EXPECT_EQ(handed_to_worker().size(), 15) << "the PWM frequency is unchanged";
   EXPECT_FALSE(board().changes().ui_dirty);
   EXPECT_TRUE(board().changes().eeprom_dirty);
   EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED (full params sent)");
 }
 
 TEST_F(BoardCommandsTest, EepromSaveWithNothingPending) {
-  connect_offline();
+  connect_board();
   board().changes().eeprom_dirty = true;
   EXPECT_TRUE(board().commands().save_eeprom(true));
   ASSERT_EQ(prompter_.asked.size(), 1u);
@@ -84,9 +84,9 @@ TEST_F(BoardCommandsTest, EepromSaveWithNothingPending) {
 }
 
 TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
-  connect_offline();
+  connect_board();
   board().disconnect();
-  connect_offline();  // connected again, but without a baseline
+  connect_board();  // connected again, but without a baseline
   f().v_kp1.set("9");
   board().changes().eeprom_dirty = true;
   EXPECT_FALSE(board().commands().save_eeprom(true));
@@ -97,7 +97,7 @@ TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
 }
 
 TEST_F(BoardCommandsTest, EnableReportsOnTheStatusLine) {
-  connect_offline();
+  connect_board();
   board().commands().enable_board();
   EXPECT_TRUE(prompter_.asked.empty());
   EXPECT_EQ(board().var_arduino_status().get(), "Arduino: ENABLE sent");

@@ -114,7 +114,7 @@ TEST_F(ChangeTracking, CaptureIsSkippedWhileValuesBreakARule) {
 
 TEST_F(ChangeTracking, DisconnectClearsBaselineAndEveryHighlight) {
   ChangeTracker& c = board().changes();
-  connect_offline();
+  connect_board();
   f().v_kp1.set("12");
   f().v_dead2.set("3");
   c.ini_loaded_pending = true;

@@ -17,9 +17,11 @@ TEST(IntText, ReadsLikeAPlainIntegerAndNeverOverflows) {
       {"007", 7},
       {"-5", -5},
       {"-0", 0},
-      {"1_000", 1000},
       {"\t42\n", 42},
-      {"\u0661\u0662", 12},  // Arabic-Indic digits are decimal digits too
+      // Only ASCII digits: what the editor's commit could read differently is refused here.
+      {"1_000", std::nullopt},
+      {"\u0661\u0662", std::nullopt},  // Arabic-Indic digits
+      {"\uff11\uff12", std::nullopt},  // full-width digits
       {"99999999999999999999", kMax},
       {"-99999999999999999999", -kMax},
       {"", std::nullopt},
@@ -86,7 +88,7 @@ TEST(CollectParams, Table) {
       {"fpwm 80 passes validation", {{"fpwm_khz", "80"}}, {}, {{"fpwm_khz", "80"}}, {}},
       {"fpwm and divider bounds",
        {{"fpwm_khz", "101"}, {"fpid_div", "0"}},
-       {"fpwm_khz: out of range 1..100", "fpid_div: out of range 1..255"},
+       {"fpwm_khz: out of range 1..100", "fpid_div: out of range 1..10"},
        {},
        {"fpwm_khz", "fpid_div"}},
   };

@@ -21,7 +21,7 @@ class ReadbackEndings : public test::BoardFixture {
  protected:
   void SetUp() override {
     BoardFixture::SetUp();
-    connect_offline();  // outside Monitor: the read-back starts only when asked
+    connect_board();  // outside Monitor: the read-back starts only when asked
     board().readback().start();
     ASSERT_TRUE(board().readback_active());
     log_path_ = board().readback().log_path();

@@ -59,6 +59,36 @@ TEST_F(TuningEditorTest, CommitAndStepTable) {
   }
 }
 
+// Leaving an entry must never turn a value that validation accepted into another one (the commit
+// runs when Apply takes the focus, right before the press is handled).
+TEST_F(TuningEditorTest, CommitKeepsEveryNumberValidationAccepts) {
+  const QStringList texts = {"12",
+                             " 12 ",
+                             "+7",
+                             "007",
+                             "-0",
+                             "65535",
+                             "\t42\n",
+                             "1_000",
+                             "\uff11\uff12",
+                             "\u0661\u0662",
+                             "12.0",
+                             "2,5",
+                             "1e3",
+                             "0x10",
+                             "abc",
+                             "",
+                             "+",
+                             "99999999999999999999"};
+  for (const QString& text : texts) {
+    f().v_kp1.set(text);
+    const Collected validated = collect_params(f());
+    board().tuning().tune_commit(f().v_kp1, tune_spec("kp"));
+    if (!validated.params.contains("kp1")) continue;  // refused: whatever the commit makes of it
+    EXPECT_EQ(f().v_kp1.get(), validated.params.value("kp1")) << text;
+  }
+}
+
 TEST_F(TuningEditorTest, CommitRewritesTheSameTextAsAnEdit) {
   board().changes().ui_dirty = false;
   board().tuning().tune_commit(f().v_kp1, tune_spec("kp"));

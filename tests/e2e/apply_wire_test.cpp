@@ -122,12 +122,12 @@ TEST_F(ApplyOnTheWire, ARiskyChangeNeedsShiftAndYesThenSendsTheFullSet) {
   EXPECT_TRUE(refused.empty());
 
   b_.prompter.answers = {true};
-  const std::vector<Frame> expected = {
-      word('D', kKp1),    word('G', kKi1),    word('J', kKd1),   word('M', 1),
-      word('E', kKp2),    word('H', kKi2),    word('K', kKd2),   word('N', 2),
-      pair('P', 50, 200), pair('Q', 45, 210), pair('V', 2, 150), pair('W', 3, 190),
-      pair('S', 40, 80),  pair('T', 35, 90),  pair('Z', 4, 0),   pair('~', 31, 31)};
-  // The PWM frequency is never read back: the editor's own value goes out.
+  const std::vector<Frame> expected = {word('D', kKp1),    word('G', kKi1),   word('J', kKd1),
+                                       word('M', 1),       word('E', kKp2),   word('H', kKi2),
+                                       word('K', kKd2),    word('N', 2),      pair('P', 50, 200),
+                                       pair('Q', 45, 210), pair('V', 2, 150), pair('W', 3, 190),
+                                       pair('S', 40, 80),  pair('T', 35, 90), pair('Z', 4, 0)};
+  // The PWM frequency the board holds is left alone: not a frame for it.
   EXPECT_EQ(frames_of([&] { press(true); }), expected);
   test::settle_board(*b_.board, 100);
   EXPECT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES);
@@ -138,7 +138,7 @@ TEST_F(ApplyOnTheWire, FullApplyLiftsEachClipBelowItsLimitAndSyncsTheDivider) {
   struct Case {
     const char* name;
     Edits edits;
-    std::size_t index;  // of the limit/clip frame among the 16
+    std::size_t index;  // of the limit/clip frame among the 15
     Frame frame;
     const char* clip_key;
     QString status;
@@ -165,7 +165,7 @@ TEST_F(ApplyOnTheWire, FullApplyLiftsEachClipBelowItsLimitAndSyncsTheDivider) {
     b_.arduino.clear();
     const std::vector<Frame> got =
         frames_of([&] { EXPECT_TRUE(b_.board->commands().apply_full()); });
-    ASSERT_EQ(got.size(), 16u) << c.name;
+    ASSERT_EQ(got.size(), 15u) << c.name;
     EXPECT_EQ(got[c.index], c.frame) << c.name;
     EXPECT_EQ(got[14], pair('Z', 4, 0)) << c.name;
     EXPECT_EQ(b_.f().field(c.clip_key)->get(), QString::number(c.frame.v1)) << c.name;
@@ -183,6 +183,51 @@ TEST_F(ApplyOnTheWire, BoardCommandsSendTheirFramesAndNothingElse) {
   EXPECT_TRUE(frames_of([&] { EXPECT_FALSE(b_.board->commands().apply_full()); }).empty());
   ASSERT_NE(b_.prompter.last(), nullptr);
   EXPECT_EQ(b_.prompter.last()->text, "Fpwm (kHz): zakres 1..60");
+}
+
+// While the board is unplugged every command is refused and the user is told; nothing of it
+// reaches the board when it comes back, and nothing is reported as sent or applied.
+TEST_F(ApplyOnTheWire, CommandsDuringAnOutageAreToldAndNeverDeliveredLater) {
+  b_.f().v_kp1.set("450");
+  test::settle_board(*b_.board, 200);
+  ASSERT_EQ(b_.board->apply().state(), ApplyState::READY_SAFE);
+  const std::size_t before = b_.commands_after_sync().size();
+  ASSERT_TRUE(b_.sim().unplug(31));
+  ASSERT_TRUE(test::wait_until([&] { return !b_.board->worker()->port_open(); }));
+  b_.prompter.clear();
+  b_.arduino.clear();
+
+  b_.board->commands().enable_board();
+  b_.board->apply().apply_click(false);
+  EXPECT_FALSE(b_.board->commands().save_eeprom(false));  // its safe part is refused first
+  b_.f().v_kp1.set("400");
+  EXPECT_FALSE(b_.board->commands().save_eeprom(false));  // nothing pending: sav itself refused
+  b_.prompter.answers = {true};
+  b_.f().v_ks1.set("3");
+  test::settle_board(*b_.board, 200);
+  press(true);  // risky: SHIFT and Yes, then the full set is refused
+
+  std::vector<std::pair<QString, QString>> told;
+  for (const auto& a : b_.prompter.asked) told.emplace_back(a.title, a.text.section('\n', 0, 0));
+  const std::vector<std::pair<QString, QString>> expected = {
+      {"Not sent", "Enable (ena) was not sent: the port to the board is not open."},
+      {"Apply", "Could not send all frames (TX drop)."},
+      {"Apply", "Could not send all frames (TX drop)."},
+      {"Not sent", "Save EEPROM (sav) was not sent: the port to the board is not open."},
+      {"Apply \u2014 confirm (risky)", "Risky changes detected (e.g. fpwm/divider/pwmrev/Ks)."},
+      {"Apply", "Could not send all frames (TX drop)."},
+  };
+  EXPECT_EQ(told, expected);
+  for (const QString& line : b_.arduino) {
+    EXPECT_FALSE(line.contains("sent") || line.contains("SAVED") || line.contains("APPLIED"))
+        << line.toStdString();
+  }
+  EXPECT_EQ(b_.board->changes().baseline()->value("kp1"), "400");
+  EXPECT_EQ(b_.board->changes().baseline()->value("ks1"), "1");
+
+  ASSERT_TRUE(b_.sim().replug(31));
+  ASSERT_TRUE(test::wait_until([&] { return b_.board->worker()->port_open(); }));
+  EXPECT_EQ(b_.new_commands_after_sync(before), std::vector<Frame>{});
 }
 
 TEST_F(ApplyOnTheWire, EepromSaveSendsPendingSafeChangesThenSav) {

@@ -104,8 +104,8 @@ TEST(Readback, AnIdNeverAnsweredEndsIncompleteSoonAfterTheLastNewId) {
   });
   ASSERT_TRUE(b.connect_and_read_back("Arduino: Read-Back: incomplete (15/16) missing: Z"))
       << b.arduino;
-  EXPECT_LT(since_last_new.elapsed(), 1500);
-  EXPECT_EQ(b.f().v_kp1.get(), "400");  // what did arrive stays in the editor
+  EXPECT_LT(since_last_new.elapsed(), 2000);  // tight bound: ReadbackEndings, without the wire
+  EXPECT_EQ(b.f().v_kp1.get(), "400");        // what did arrive stays in the editor
   EXPECT_EQ(b.board->changes().baseline()->value("kp1"), "0");  // the start-up baseline stays
   EXPECT_FALSE(apply_log(b).contains("baseline captured from Read-Back OK"));
   const QStringList lines = file_lines(b.board->readback().log_path());
@@ -125,7 +125,7 @@ TEST(Readback, ImplausibleAnswersAreKeptButNoBaselineIsTaken) {
   EXPECT_EQ(b.f().v_clip1.get(), "40");  // a clip reported below its limit shows the limit
   const QStringList log = apply_log(b);
   EXPECT_TRUE(
-      log.contains("baseline NOT captured (validation errors): fpid_div: out of range 1..255"))
+      log.contains("baseline NOT captured (validation errors): fpid_div: out of range 1..10"))
       << log;
   EXPECT_EQ(b.board->changes().baseline()->value("fpid_div"), "1");
   EXPECT_TRUE(

@@ -136,7 +136,9 @@ TEST(WorkerOnTheWire, QueuedFramesLeaveInOrderFromManyThreads) {
   EXPECT_EQ(log_rows(worker.log().path(), "TXQ").size(), 300);
 }
 
-TEST(WorkerOnTheWire, UnplugReconnectsAndDeliversWhatWasQueuedMeanwhile) {
+// Nothing is kept for later: a command refused during an outage never reaches the motors when
+// the board comes back.
+TEST(WorkerOnTheWire, AnOutageRefusesFramesAndTheReplugDeliversNoneOfThem) {
   test::TempLogs logs;
   test::BoardSimProcess sim({"--com", "9"});
   ASSERT_TRUE(sim.ok()) << sim.error();
@@ -147,19 +149,23 @@ TEST(WorkerOnTheWire, UnplugReconnectsAndDeliversWhatWasQueuedMeanwhile) {
 
   ASSERT_TRUE(sim.unplug(9));
   ASSERT_TRUE(test::wait_until([&] { return rec.count("CONNECT ERROR") >= 2; }));
-  for (int i = 0; i < 20; ++i) EXPECT_TRUE(worker.send(build_frame('G', 0, i)));
+  EXPECT_FALSE(worker.port_open());
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(worker.send(build_frame('G', 0, i)));
   ASSERT_TRUE(sim.replug(9));
   ASSERT_TRUE(test::wait_until([&] { return rec.count("CONNECTED COM9") == 2; }));
-  auto queued = [&] { return without_polls(sim.received(9)); };
-  ASSERT_TRUE(test::wait_until([&] { return queued().size() >= 20; }));
   const std::size_t frames_after_replug = rec.frame_count();
   ASSERT_TRUE(test::wait_until([&] { return rec.frame_count() > frames_after_replug + 4; }))
       << "telemetry flows again";
+  // A request queued now arrives behind anything that could still have been waiting.
+  ASSERT_TRUE(worker.send(QByteArray("[rd#]")));
+  ASSERT_TRUE(test::wait_until([&] {
+    const auto got = sim.received(9);
+    return std::any_of(got.begin(), got.end(), [](const Frame& f) { return f.v2 == '#'; });
+  }));
   worker.stop();
 
-  const std::vector<Frame> got = queued();
-  ASSERT_EQ(got.size(), 20u);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(got[i], (Frame{'G', 0, static_cast<std::uint8_t>(i)}));
+  EXPECT_EQ(without_polls(sim.received(9)), std::vector<Frame>{}) << "no refused frame arrived";
+  EXPECT_EQ(log_rows(worker.log().path(), "TX_DROP").size(), 20);
 
   // The order of what the link reported around the unplug.
   const QStringList s = rec.status_texts();

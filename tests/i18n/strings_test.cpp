@@ -136,6 +136,8 @@ const QStringList kExpectedKeys = {
     "apply_other_boards_msg",
     "apply_blocked_state",
     "apply_tx_drop",
+    "cmd_not_sent_title",
+    "cmd_not_sent_msg",
     "apply_risky_title",
     "apply_risky_msg",
     "apply_risky_confirm_title",
@@ -175,7 +177,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 151);
+  ASSERT_EQ(kExpectedKeys.size(), 153);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -189,8 +191,8 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board", "com",    "baud", "n",   "boards",
-                               "state", "reason", "ok",   "fail"};
+  const QSet<QString> known = {"board", "com",    "baud", "n",    "boards",
+                               "state", "reason", "ok",   "fail", "command"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "support/pty_sink.h"
 #include "support/qt_wait.h"
 #include "support/temp_logs.h"
 
@@ -57,18 +58,114 @@ class WorkerOffline : public ::testing::Test {
   StatusLog status_;
 };
 
-TEST_F(WorkerOffline, RefusesFramesBeforeStartAndAfterStop) {
+TEST_F(WorkerOffline, RefusesFramesUnlessItsPortIsOpen) {
   SerialBoardWorker worker({"Board 1", "COM201", 500000}, {}, status_.handler());
-  EXPECT_FALSE(worker.send(build_frame('D', 0, 1)));
+  worker.set_poll_cmds({});
+  EXPECT_FALSE(worker.send(build_frame('D', 0, 1)));  // not started
   worker.start();
-  EXPECT_TRUE(worker.send(build_frame('D', 0, 2)));
-  worker.stop();
-  EXPECT_FALSE(worker.send(build_frame('D', 0, 3)));
+  ASSERT_TRUE(test::wait_until([&] { return status_.count_containing("CONNECT ERROR") >= 1; }));
+  EXPECT_FALSE(worker.send(build_frame('D', 0, 2)));  // running, but the port is not open
+  {
+    test::PtySink board(ports_.path(), 201);  // the board appears
+    ASSERT_TRUE(board.ok());
+    ASSERT_TRUE(test::wait_until([&] { return worker.port_open(); }));
+    EXPECT_TRUE(worker.send(build_frame('D', 0, 3)));
+    ASSERT_TRUE(
+        test::wait_until([&] { return board.received().contains(build_frame('D', 0, 3)); }));
+    worker.stop();
+    EXPECT_FALSE(worker.send(build_frame('D', 0, 4)));  // stopped
+    EXPECT_EQ(board.received(), build_frame('D', 0, 3)) << "nothing refused ever leaves later";
+  }
   const QString log = log_text();
   EXPECT_TRUE(log.contains(",TX_DROP,D,0,1,1")) << log.toStdString();
-  EXPECT_TRUE(log.contains(",TXQ,D,0,2,2"));
-  EXPECT_TRUE(log.contains(",TX_DROP,D,0,3,3"));
+  EXPECT_TRUE(log.contains(",TX_DROP,D,0,2,2"));
+  EXPECT_TRUE(log.contains(",TXQ,D,0,3,3"));
+  EXPECT_TRUE(log.contains(",TX_DROP,D,0,4,4"));
   EXPECT_EQ(status_.texts().last(), "Board 1: DISCONNECTED");
+}
+
+TEST_F(WorkerOffline, EverythingQueuedBeforeStopIsWrittenBeforeThePortCloses) {
+  test::PtySink board(ports_.path(), 203);
+  ASSERT_TRUE(board.ok());
+  SerialBoardWorker worker({"Board 1", "COM203", 500000}, {}, status_.handler());
+  worker.set_poll_cmds({});
+  worker.start();
+  ASSERT_TRUE(test::wait_until([&] { return worker.port_open(); }));
+  QByteArray expected;
+  for (int i = 0; i < 100; ++i) {
+    const QByteArray frame = build_frame('D', i / 256, i % 256);
+    ASSERT_TRUE(worker.send(frame));
+    expected += frame;
+  }
+  ASSERT_TRUE(worker.send(build_cmd3('s', 'a', 'v')));  // "save, then shut down"
+  expected += build_cmd3('s', 'a', 'v');
+  worker.stop();  // at once: no chance for the loop to have written them before
+  ASSERT_TRUE(test::wait_until([&] { return board.received().size() >= expected.size(); }, 5000));
+  EXPECT_EQ(board.received(), expected);
+  EXPECT_FALSE(log_text().contains("TX_DROP"));
+}
+
+// A burst far larger than the driver's buffer: "try again" from the driver is normal, so every
+// frame arrives, in order, without an I/O error; for a reader that takes everything at once and
+// for one that reads no faster than the line (500000 baud: 50,000 bytes a second).
+TEST_F(WorkerOffline, ABurstLargerThanTheDriverBufferArrivesWholeAndInOrder) {
+  for (const int read_bps : {0, 50000}) {
+    const int com = 204 + (read_bps > 0 ? 10 : 0);
+    test::PtySink board(ports_.path(), com, read_bps);
+    ASSERT_TRUE(board.ok());
+    StatusLog status;
+    SerialBoardWorker worker({"Board 1", QStringLiteral("COM%1").arg(com), 500000}, {},
+                             status.handler());
+    worker.set_poll_cmds({});
+    worker.start();
+    ASSERT_TRUE(test::wait_until([&] { return worker.port_open(); }));
+    QByteArray expected;
+    for (int i = 0; i < 10000; ++i) {
+      const QByteArray frame = build_frame('G', (i >> 8) & 0xFF, i & 0xFF);
+      ASSERT_TRUE(worker.send(frame)) << read_bps << " " << i << " "
+                                      << status.texts().join(" | ").toStdString();
+      expected += frame;
+    }
+    ASSERT_TRUE(
+        test::wait_until([&] { return board.received().size() >= expected.size(); }, 60000))
+        << read_bps << ": " << board.received().size() << " of " << expected.size() << ": "
+        << status.texts().join(" | ").toStdString();
+    EXPECT_TRUE(board.received() == expected) << read_bps << ": every frame, in order";
+    EXPECT_EQ(status.count_containing("IO ERROR"), 0) << status.texts().join(" | ").toStdString();
+    worker.stop();
+  }
+}
+
+TEST_F(WorkerOffline, AReaderThatStopsFailsTheWriteAndDropsWhatWasQueued) {
+  test::PtySink board(ports_.path(), 205);
+  ASSERT_TRUE(board.ok());
+  SerialBoardWorker worker({"Board 1", "COM205", 500000}, {}, status_.handler());
+  worker.set_poll_cmds({});
+  worker.start();
+  ASSERT_TRUE(test::wait_until([&] { return worker.port_open(); }));
+  board.pause_reading();
+  int accepted = 0;
+  QByteArray sent;
+  for (int i = 0; i < 20000; ++i) {
+    const QByteArray frame = build_frame('H', (i >> 8) & 0xFF, i & 0xFF);
+    if (worker.send(frame)) {
+      ++accepted;
+      sent += frame;
+    }
+  }
+  ASSERT_TRUE(test::wait_until([&] { return status_.count_containing("IO ERROR") >= 1; }, 10000));
+  EXPECT_TRUE(status_.texts().contains("Board 1: IO ERROR: write timeout"))
+      << status_.texts().join(" | ").toStdString();
+  board.resume_reading();
+  worker.stop();
+  // What reached the board is the start of what was queued, in order; the rest was logged as
+  // dropped and never waits for a later opening.
+  const QByteArray got = board.received();
+  EXPECT_TRUE(sent.startsWith(got)) << got.size();
+  const qsizetype refused = 20000 - accepted;  // the port had closed before they were sent
+  const qsizetype dropped = log_text().count(",TX_DROP,H,") - refused;
+  EXPECT_GT(dropped, 0);
+  EXPECT_LE(got.size() / 5 + dropped, accepted);
 }
 
 TEST_F(WorkerOffline, StopOfANeverStartedWorkerReportsDisconnectedAtOnce) {
@@ -125,8 +222,10 @@ TEST(SerialBoardWorker, PollRateRules) {
   SerialBoardWorker worker({"Board 1", "COM1", 500000}, {});
   worker.set_poll_hz(0.5);
   EXPECT_DOUBLE_EQ(worker.poll_period_s(), 1.0);
-  worker.set_poll_hz(std::nan(""));
-  EXPECT_DOUBLE_EQ(worker.poll_period_s(), 1.0);
+  for (const double not_a_rate : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    worker.set_poll_hz(not_a_rate);
+    EXPECT_DOUBLE_EQ(worker.poll_period_s(), 1.0) << not_a_rate;
+  }
   worker.set_poll_hz(0);
   EXPECT_GE(worker.poll_period_s(), 1e9);
   worker.set_poll_hz(-3);

@@ -8,16 +8,18 @@
 
 #include "board/board_controller.h"
 #include "link/raw_frame_log.h"
+#include "support/pty_sink.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
 
 namespace velmarin::test {
 
-// A board controller with a scripted prompter, its logs in a temporary folder and an empty port
-// folder (so a connect gives a running worker that never finds its board: frames are queued and
-// logged as TXQ but never written). Tests that need a board on the wire start the simulator in
-// the port folder instead.
+// A board controller with a scripted prompter, its logs in a temporary folder and a port folder
+// of its own. `connect_board` connects to a port that opens and swallows every frame without
+// answering (frames are accepted, logged TXQ and written); `connect_missing_port` to one that
+// never opens (every frame is refused, logged TX_DROP). Tests that need a board that answers
+// start the simulator in the port folder instead.
 // Runs the event loop for `ms`, then until the board has no debounced work waiting.
 inline void settle_board(BoardController& board, int ms = 250) {
   pump_for(ms);
@@ -40,15 +42,26 @@ class BoardFixture : public ::testing::Test {
   }
   void TearDown() override {
     board_.reset();
+    sink_.reset();
     qputenv("VELMARIN_PORT_DIR", saved_port_dir_);
   }
 
   BoardController& board() { return *board_; }
   ParamFields& f() { return board_->params(); }
 
-  // Connects to a port nobody serves and lets the deferred evaluation run. Outside Monitor mode,
-  // so no automatic read-back starts.
-  void connect_offline(int com = 201) {
+  // Connects to a silent port that opens, waits until it is open and lets the deferred
+  // evaluation run. Outside Monitor mode, so no automatic read-back starts.
+  void connect_board(int com = 201) {
+    if (!sink_) sink_ = std::make_unique<PtySink>(ports_.path(), com);
+    ASSERT_TRUE(sink_->ok());
+    board_->var_mode.set(QStringLiteral("Manual"));
+    board_->var_com_num.set(QString::number(com));
+    board_->connect();
+    ASSERT_TRUE(wait_until([&] { return board_->worker() && board_->worker()->port_open(); }));
+    settle();
+  }
+  // Connects to a port nobody serves: the worker keeps retrying and refuses every frame.
+  void connect_missing_port(int com = 202) {
     board_->var_mode.set(QStringLiteral("Manual"));
     board_->var_com_num.set(QString::number(com));
     board_->connect();
@@ -92,6 +105,7 @@ class BoardFixture : public ::testing::Test {
   ScriptedPrompter prompter_;
   QStringList other_boards_;
   std::unique_ptr<BoardController> board_;
+  std::unique_ptr<PtySink> sink_;
 };
 
 }  // namespace velmarin::test

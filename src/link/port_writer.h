@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+class QSerialPort;
+class QSocketNotifier;
+
+namespace velmarin {
+
+class RawFrameLog;
+
+// Writes a board's frames to its open port without ever blocking the worker thread and without
+// losing track of a frame. Frames go straight to the device; what the driver cannot take yet
+// waits here (at most about kMaxPending bytes: the worker keeps the rest in its own queue) and
+// leaves when the device reports room. A driver that asks to try again is normal, not an error;
+// a write fails only when nothing has left for the whole write time-out. When the port closes,
+// every frame that has not fully left is logged as dropped: nothing waits for a later opening.
+//
+// On POSIX systems the device's descriptor is written directly (the serial layer's own buffered
+// path turns "try again" into a write error and costs extra wake-ups per frame). Elsewhere the
+// serial layer's buffer is used as it is. Lives and runs on the worker thread.
+class PortWriter : public QObject {
+ public:
+  static constexpr qsizetype kMaxPending = 256;
+  static constexpr int kWriteTimeoutMs = 200;
+
+  using FailHandler = std::function<void(const QString& reason)>;
+  using RoomHandler = std::function<void()>;
+
+  PortWriter(const RawFrameLog& log, FailHandler on_fail, RoomHandler on_room);
+  ~PortWriter() override;
+
+  // The port has just opened / is about to close. Closing drops whatever has not left.
+  void attach(QSerialPort& port);
+  void detach();
+
+  bool has_room() const { return pending_.size() < kMaxPending; }
+  bool idle() const { return pending_.isEmpty(); }
+  // `queued`: the frame came through the worker's queue (it has a TXQ row, so a drop gets a
+  // TX_DROP row); polls are not logged again.
+  void write(const QByteArray& payload, bool queued);
+  // Blocks until everything pending has left or `ms` have passed. For the end of stop().
+  bool wait_written(int ms);
+
+ private:
+  struct Frame {
+    QByteArray payload;
+    qsizetype unwritten;
+    bool queued;
+  };
+
+  void flush();
+  void written(qsizetype n);
+  void set_waiting_for_room(bool waiting);
+
+  const RawFrameLog& log_;
+  FailHandler on_fail_;
+  RoomHandler on_room_;
+  QSerialPort* port_ = nullptr;
+  int fd_ = -1;
+  QSocketNotifier* room_notifier_ = nullptr;
+  QByteArray pending_;
+  std::deque<Frame> frames_;  // the frames whose bytes are in pending_, oldest first
+  QTimer watchdog_;
+  bool failed_ = false;
+};
+
+}  // namespace velmarin
