@@ -49,7 +49,8 @@ QByteArray rd(char id) {
   return build_cmd3('r', 'd', id);
 }
 
-// The tool's end of a simulated board, opened directly and set raw.
+// The tool's end of a simulated board, opened directly, set raw and emptied as the tool does
+// right after opening (which is how the board notices the open).
 class RawClient {
  public:
   explicit RawClient(const QString& path) {
@@ -60,6 +61,7 @@ class RawClient {
       ::cfmakeraw(&tio);
       ::tcsetattr(fd_, TCSANOW, &tio);
     }
+    ::tcflush(fd_, TCIOFLUSH);
   }
   ~RawClient() {
     if (fd_ >= 0) ::close(fd_);
@@ -177,11 +179,12 @@ TEST(BoardSim, AnswersEveryReadRequestFromTheDefaultImage) {
   RawClient client(sim.link_path(7));
   ASSERT_TRUE(client.ok());
   const ReadCase cases[] = {
-      // Telemetry at rest: feedback and target bytes are position/4, PWM 0.
+      // Telemetry at rest: feedback and target bytes are position/4; divider 4 and no disable
+      // flag in the status byte; the PWM output idles at PWM min.
       {'A', F('A', 128, 128)},
       {'B', F('B', 128, 128)},
-      {'a', F('a', 0, 0)},
-      {'b', F('b', 0, 0)},
+      {'a', F('a', 4 * 16, 50)},
+      {'b', F('b', 4 * 16, 45)},
       // Gains as big-endian words.
       {'D', F('D', 1, 144)},
       {'E', F('E', 1, 164)},
@@ -198,20 +201,20 @@ TEST(BoardSim, AnswersEveryReadRequestFromTheDefaultImage) {
       {'T', F('T', 35, 90)},
       {'V', F('V', 2, 180)},
       {'W', F('W', 3, 190)},
-      // Divider in the upper nibble, the bare acknowledgement, the PWM frequency.
+      // Divider in the upper nibble, the first loop count after boot, both PWM frequencies.
       {'Y', F('Y', 4 * 16, 0)},
       {'Z', F('Z', 0, 0)},
-      {'~', F('~', 16, 0)},
+      {'~', F('~', 16, 20)},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(std::string("rd") + c.id);
     EXPECT_EQ(client.ask(c.id), c.answer);
   }
   // An id the board does not know gets nothing: the next answer is the one asked for after it.
-  ASSERT_TRUE(client.send(rd('X') + rd('Z')));
+  ASSERT_TRUE(client.send(rd('X') + rd('D')));
   const auto frames = client.read_frames(1, 5000);
   ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.front(), F('Z', 0, 0));
+  EXPECT_EQ(frames.front(), F('D', 1, 144));
 }
 
 struct CommandCase {
@@ -246,8 +249,7 @@ TEST(BoardSim, ParameterCommandsChangeAnswersButNotTheEeprom) {
       {cmd('V', 9, 10), 'V', F('V', 9, 10), "dead1", 9, "pwmrev1", 10},
       {cmd('W', 12, 13), 'W', F('W', 12, 13), "dead2", 12, "pwmrev2", 13},
       {cmd('Z', 7, 0), 'Y', F('Y', 112, 0), "fpid_div", 7, nullptr, 0},
-      {cmd('Z', 17, 0), 'Y', F('Y', 0x10, 0), "fpid_div", 17, nullptr, 0},  // only 4 bits fit
-      {cmd('~', 20, 20), '~', F('~', 20, 0), "fpwm_khz", 20, nullptr, 0},
+      {cmd('~', 20, 24), '~', F('~', 20, 24), "fpwm_khz", 20, "fpwm3_khz", 24},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(std::string("command ") + c.command.at(1));
@@ -258,7 +260,6 @@ TEST(BoardSim, ParameterCommandsChangeAnswersButNotTheEeprom) {
       EXPECT_EQ(sim.param(7, c.key2), c.value2);
     }
   }
-  EXPECT_EQ(client.ask('Z'), F('Z', 0, 0));  // still a bare acknowledgement
   EXPECT_FALSE(QFile::exists(QDir(sim.work_dir()).filePath("COM7.eeprom")));
 }
 
@@ -287,7 +288,7 @@ TEST(BoardSim, SavStoresTheWorkingValuesForTheNextStart) {
     ASSERT_EQ(client.ask('E'), F('E', 9, 9));
   }
   const QMap<QString, int> stored = read_eeprom(eeprom);
-  EXPECT_EQ(stored.size(), 22);
+  EXPECT_EQ(stored.size(), 23);
   EXPECT_EQ(stored.value("kp1"), 1000);
   EXPECT_EQ(stored.value("dead2"), 6);
   EXPECT_EQ(stored.value("pwmrev2"), 150);
@@ -329,54 +330,75 @@ TEST(BoardSim, StartingValuesComeFromTheFileThenParamsWithFixedAnswersOnTop) {
   }
 }
 
-TEST(BoardSim, ReceiveLogListsEveryFrameInOrder) {
-  BoardSimProcess sim({"--com", "7"});
-  ASSERT_TRUE(sim.ok()) << sim.error();
-  RawClient client(sim.link_path(7));
+struct FrameModeCase {
+  QStringList args;
+  std::vector<Frame> expected;
+};
+
+TEST(BoardSim, ReceiveLogListsEveryFrameTheBoardTookInOrder) {
+  // Stray bytes, a doubled start byte, a short frame, delimiters as values, an unfinished frame.
   const QByteArray stream = QByteArray("xx") + cmd('A', 1, 2) + "[[" + cmd('Q', 3, 4) + "[ab]" +
                             cmd('!', 0, 255) + rd('D') + "]]" + cmd('D', 0x5B, 0x5D) +
                             build_cmd3('s', 'a', 'v') + "[rd";
-  ASSERT_TRUE(client.send(stream));
-  const std::vector<Frame> expected = {F('A', 1, 2),     F('Q', 3, 4),       F('!', 0, 255),
-                                       F('r', 'd', 'D'), F('D', 0x5B, 0x5D), F('s', 'a', 'v')};
-  ASSERT_TRUE(wait_until([&] { return sim.received(7).size() >= expected.size(); }));
-  EXPECT_EQ(sim.received(7), expected);
-  // The unfinished frame is completed by the next bytes.
-  ASSERT_TRUE(client.send("A]"));
-  ASSERT_TRUE(wait_until([&] { return sim.received(7).size() > expected.size(); }));
-  EXPECT_EQ(sim.received(7).back(), F('r', 'd', 'A'));
-  // Every line carries a wall-clock time of today, not a monotonic count.
-  QFile log(QDir(sim.work_dir()).filePath("boardsim_COM7_rx.csv"));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QList<QByteArray> lines = log.readAll().split('\n');
-  EXPECT_EQ(lines.front(), "ts_ms,id,v1,v2");
-  const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
-  EXPECT_NEAR(double(lines[1].split(',').front().toLongLong()), double(now_ms), 600000.0);
+  const FrameModeCase cases[] = {
+      // The board takes the four bytes after a start byte as they come: the doubled `[` costs
+      // the Q frame, the short "[ab]" costs the `!` frame.
+      {{"--com", "7"}, {F('A', 1, 2), F('r', 'd', 'D'), F('D', 0x5B, 0x5D), F('s', 'a', 'v')}},
+      // Recovering like the tool's decoder loses none of the whole frames.
+      {{"--com", "7", "--lenient-frames"},
+       {F('A', 1, 2), F('Q', 3, 4), F('!', 0, 255), F('r', 'd', 'D'), F('D', 0x5B, 0x5D),
+        F('s', 'a', 'v')}},
+  };
+  for (const FrameModeCase& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    BoardSimProcess sim(c.args);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    RawClient client(sim.link_path(7));
+    ASSERT_TRUE(client.send(stream));
+    const std::vector<Frame>& expected = c.expected;
+    ASSERT_TRUE(wait_until([&] { return sim.received(7).size() >= expected.size(); }));
+    pump_for(100);
+    EXPECT_EQ(sim.received(7), expected);
+    // The unfinished frame is completed by the next bytes.
+    ASSERT_TRUE(client.send("A]"));
+    ASSERT_TRUE(wait_until([&] { return sim.received(7).size() > expected.size(); }));
+    EXPECT_EQ(sim.received(7).back(), F('r', 'd', 'A'));
+    // Every line carries a wall-clock time of today, not a monotonic count.
+    QFile log(QDir(sim.work_dir()).filePath("boardsim_COM7_rx.csv"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    EXPECT_EQ(lines.front(), "ts_ms,id,v1,v2");
+    const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_NEAR(double(lines[1].split(',').front().toLongLong()), double(now_ms), 600000.0);
+  }
 }
 
-TEST(BoardSim, MotorsFollowTheirTargetsOnlyWhileEnabled) {
+TEST(BoardSim, MotorsFollowTheirClippedTargetsOnlyWhileEnabled) {
   BoardSimProcess sim({"--start-disabled", "--com", "7"});
   ASSERT_TRUE(sim.ok()) << sim.error();
   RawClient client(sim.link_path(7));
   ASSERT_EQ(sim.param(7, "enabled"), 0);
+  ASSERT_EQ(sim.param(7, "flags"), 7);                              // all three motors
   ASSERT_TRUE(client.send(cmd('A', 0x03, 0xE8) + cmd('B', 0, 0)));  // 1000 and 0
   pump_for(300);
-  EXPECT_EQ(client.ask('A'), F('A', 128, 250));
-  EXPECT_EQ(client.ask('a'), F('a', 0, 0));
+  // Clipped into [clip, 1023 - clip]: 943 for motor 1 (clip 80), 90 for motor 2.
+  EXPECT_EQ(client.ask('A'), F('A', 128, 943 >> 2));
+  EXPECT_EQ(client.ask('a'), F('a', 4 * 16 + 7, 0));
   EXPECT_EQ(sim.param(7, "pos1"), 512);
 
   // Enabled, the large error drives the output to pwmmax at once (same read as the enable).
   ASSERT_TRUE(client.send(build_cmd3('e', 'n', 'a') + rd('a')));
-  EXPECT_EQ(client.wait_for('a'), F('a', 0, 200));
+  EXPECT_EQ(client.wait_for('a'), F('a', 4 * 16, 200));
   EXPECT_EQ(sim.param(7, "enabled"), 1);
   EXPECT_TRUE(wait_until([&] {
     const auto a = client.ask('A');
-    return a && a->v1 >= 249;
+    return a && a->v1 >= 943 >> 2;
   }));
-  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos2") <= 2; }));
-  // Settled inside the dead zone: no output.
-  EXPECT_TRUE(wait_until([&] { return client.ask('a') == F('a', 0, 0); }));
-  EXPECT_EQ(client.ask('B'), F('B', 0, 0));
+  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos2") <= 92; }));
+  // Settled inside the dead zone: the output idles at PWM min.
+  EXPECT_TRUE(wait_until([&] { return client.ask('a') == F('a', 4 * 16, 50); }));
+  EXPECT_TRUE(wait_until([&] { return client.ask('B') == F('B', 90 >> 2, 90 >> 2); }));
+  EXPECT_EQ(sim.param(7, "flags"), 0);
 }
 
 TEST(BoardSim, FaultSwitchesApplyToAllBoardsOrToOne) {
@@ -585,14 +607,17 @@ TEST(BoardSim, StdinCommandsSetGetAndRejectBadLines) {
   ASSERT_TRUE(sim.command("set 7 kd2 4660"));
   EXPECT_EQ(sim.param(7, "kd2"), 4660);
   EXPECT_EQ(client.ask('K'), F('K', 0x12, 0x34));
-  ASSERT_TRUE(sim.command("set 7 target1 0"));
-  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos1") <= 2; }));
-  EXPECT_EQ(sim.param(7, "target1"), 0);
+  EXPECT_EQ(sim.set(7, "target1", 0), 80);  // clipped like a target frame
+  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos1") <= 82; }));
+  EXPECT_EQ(sim.param(7, "target1"), 80);
+  EXPECT_EQ(sim.set(7, "pos2", 700), 700);
+  EXPECT_TRUE(sim.stall(7, 0));
 
   const char* bad_lines[] = {
       "bogus",           "get 7",        "get 9 kp1",    "get x kp1",
-      "set 7 kp1 70000", "set 7 kp1 -1", "set 7 pos1 3", "set 7 kp1 many",
+      "set 7 kp1 70000", "set 7 kp1 -1", "set 7 pwm1 3", "set 7 kp1 many",
       "get 7 nosuch",    "unplug",       "replug 7",     "quit now",
+      "set 7 pos1 1024", "stall 7",      "stall 7 -5",   "set 7 flags 0",
   };
   for (const char* line : bad_lines) {
     SCOPED_TRACE(line);
@@ -603,6 +628,226 @@ TEST(BoardSim, StdinCommandsSetGetAndRejectBadLines) {
   EXPECT_EQ(sim.param(7, "kp1"), 400);
   EXPECT_TRUE(sim.running());
   EXPECT_TRUE(link_exists(sim.link_path(7)));
+}
+
+// One step against a running board: optionally force its state through stdin or send frames,
+// then ask for an id. The feedback byte moves with the motor, so v1 may be left open.
+struct Step {
+  const char* what;
+  const char* sim_key;  // "set 7 <key> <value>" first, when not nullptr
+  int sim_value;
+  QByteArray send;
+  char ask;
+  std::optional<int> v1;
+  int v2;
+};
+
+TEST(BoardSim, AnswersLikeARealBoard) {
+  BoardSimProcess sim({"--param", "clip1=100", "--com", "7"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  RawClient client(sim.link_path(7));
+  ASSERT_TRUE(client.ok());
+  const auto z_asked = SteadyClock::now();
+  ASSERT_EQ(client.ask('Z'), F('Z', 0, 0));  // the first loop count after boot
+  const auto z_answered = SteadyClock::now();
+  pump_for(300);
+  // The next count covers the time between the two requests, 1000 loops/s over divider 4,
+  // bounded by what the test saw from outside.
+  const auto before = SteadyClock::now();
+  const auto z = client.ask('Z');
+  const auto after = SteadyClock::now();
+  ASSERT_TRUE(z.has_value());
+  const auto loops = [](auto span) { return std::chrono::duration<double>(span).count() * 250; };
+  EXPECT_GE(z->word(), loops(before - z_answered) - 1);
+  EXPECT_LE(z->word(), loops(after - z_asked) + 1);
+
+  const QByteArray ena = build_cmd3('e', 'n', 'a');
+  const Step steps[] = {
+      {"at rest: divider 4, no flag, PWM min", nullptr, 0, {}, 'a', 64, 50},
+      {"motor 2 at rest", nullptr, 0, {}, 'b', 64, 45},
+      {"Y carries the same status byte", nullptr, 0, {}, 'Y', 64, 0},
+      // Targets are clipped to [clip, 1023 - clip] and reported clipped (x4 in the tool).
+      {"target 1000 with clip 100 reads 920", nullptr, 0, cmd('A', 0x03, 0xE8), 'A', {}, 230},
+      {"target 10 reads 100", nullptr, 0, cmd('A', 0, 10), 'A', {}, 25},
+      // Feedback below Max Limits (40): motor 1 is cut out, flag bit 0, output off.
+      {"cut out", "pos1", 10, {}, 'a', 65, 0},
+      {"the flag shows in b", nullptr, 0, {}, 'b', 65, 45},
+      {"the flag shows in Y", nullptr, 0, {}, 'Y', 65, 0},
+      {"a cut-out motor does not move", nullptr, 0, {}, 'A', 10 >> 2, 25},
+      {"ena while still outside: cut out again", nullptr, 0, ena, 'a', 65, 0},
+      {"back inside and en1: drives again", "pos1", 512, build_cmd3('e', 'n', '1'), 'a', 64, 200},
+      // Above 1023 - 35 for motor 2: bit 1; en2 clears only motor 2.
+      {"motor 2 cut out at the top", "pos2", 1000, {}, 'b', 66, 0},
+      {"en2 after moving it back", "pos2", 512, build_cmd3('e', 'n', '2'), 'b', 64, 45},
+      {"PWM frequencies of both timers", nullptr, 0, {}, '~', 16, 20},
+      {"a ~ write sets both", nullptr, 0, cmd('~', 25, 31), '~', 25, 31},
+      {"divider 12 clamps to 10", nullptr, 0, cmd('Z', 12, 0), 'Y', 160, 0},
+      {"divider 0 clamps to 1", nullptr, 0, cmd('Z', 0, 0), 'Y', 16, 0},
+      {"divider 4 again", nullptr, 0, cmd('Z', 4, 0), 'Y', 64, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.sim_key != nullptr) {
+      ASSERT_EQ(sim.set(7, step.sim_key, step.sim_value), step.sim_value);
+    }
+    if (!step.send.isEmpty()) {
+      ASSERT_TRUE(client.send(step.send));
+    }
+    const auto got = client.ask(step.ask);
+    ASSERT_TRUE(got.has_value());
+    if (step.v1) {
+      EXPECT_EQ(got->v1, *step.v1);
+    }
+    EXPECT_EQ(got->v2, step.v2);
+  }
+
+  // A stray start byte or a frame cut short also costs the frame after it.
+  ASSERT_TRUE(client.send("[[rdA]" + QByteArray("[A\x05", 3) + rd('B') + rd('D')));
+  const auto next = client.read_frames(1, 5000);
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ(next.front(), F('D', 1, 144));
+}
+
+TEST(BoardSim, FactoryBoardHoldsTheFreshlyFlashedValues) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("COM7.eeprom"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("kp1=1000\n");  // erased by the flashing
+  file.close();
+  BoardSimProcess sim({"--factory", "--com", "7"}, dir.path());
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  RawClient client(sim.link_path(7));
+  const ReadCase cases[] = {
+      {'D', F('D', 0, 100)},  {'E', F('E', 1, 164)},  {'G', F('G', 0, 40)},
+      {'K', F('K', 0, 40)},   {'N', F('N', 0, 1)},    {'P', F('P', 50, 100)},
+      {'Q', F('Q', 50, 100)}, {'S', F('S', 23, 100)}, {'T', F('T', 23, 100)},
+      {'V', F('V', 0, 200)},  {'W', F('W', 0, 200)},  {'Y', F('Y', 16, 0)},
+      {'~', F('~', 25, 31)},  {'a', F('a', 16, 50)},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(std::string("rd") + c.id);
+    EXPECT_EQ(client.ask(c.id), c.answer);
+  }
+}
+
+TEST(BoardSim, SavKeepsTheBoardBusyThenAnswersWhatArrivedInOrder) {
+  BoardSimProcess sim({"--com", "7"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  RawClient client(sim.link_path(7));
+  ASSERT_EQ(client.ask('D'), F('D', 1, 144));
+  const auto sent = SteadyClock::now();
+  ASSERT_TRUE(
+      client.send(build_cmd3('s', 'a', 'v') + rd('D') + rd('E') + cmd('G', 0, 7) + rd('G')));
+  const std::vector<Frame> frames = client.read_frames(3, 10000);
+  const auto answered = SteadyClock::now() - sent;
+  EXPECT_EQ(frames, (std::vector<Frame>{F('D', 1, 144), F('E', 1, 164), F('G', 0, 7)}));
+  EXPECT_GE(answered, Ms(145));  // nothing before the EEPROM writes are done
+  EXPECT_TRUE(QFile::exists(QDir(sim.work_dir()).filePath("COM7.eeprom")));
+}
+
+TEST(BoardSim, ResetOnOpenLosesWhatWasNotSaved) {
+  // COM7 resets whenever its port is opened; COM8 does not.
+  BoardSimProcess sim({"--com", "7", "--reset-on-open", "1000", "--com", "8"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  const auto kp1_after_reopen = [&](int com, const QByteArray& before_close) {
+    {
+      RawClient client(sim.link_path(com));
+      if (!wait_until([&] { return client.ask('D', 200).has_value(); }, 10000)) return -1;
+      if (!client.send(cmd('D', 0x03, 0xE8) + before_close)) return -1;
+      if (client.ask('D') != F('D', 0x03, 0xE8)) return -1;
+    }
+    RawClient client(sim.link_path(com));
+    // Right after the open the board is still in its boot loader.
+    if (com == 7 && !unanswered(sim, com, client, 'E')) return -2;
+    if (!wait_until([&] { return client.ask('D', 200).has_value(); }, 10000)) return -1;
+    return sim.param(com, "kp1");
+  };
+  EXPECT_EQ(kp1_after_reopen(7, {}), 400);                          // the applied 1000 is gone
+  EXPECT_EQ(kp1_after_reopen(7, build_cmd3('s', 'a', 'v')), 1000);  // saved first: kept
+  EXPECT_EQ(kp1_after_reopen(8, {}), 1000);                         // no reset
+}
+
+// Frames D 0..n-1 (the counter in the two value bytes), as one stream.
+QByteArray numbered_frames(int n) {
+  QByteArray bytes;
+  for (int i = 0; i < n; ++i) bytes += cmd('D', i >> 8, i & 0xFF);
+  return bytes;
+}
+
+bool numbered_in_order(const std::vector<Frame>& frames, int n) {
+  if (frames.size() != std::size_t(n)) return false;
+  for (int i = 0; i < n; ++i) {
+    if (frames[std::size_t(i)].word() != i) return false;
+  }
+  return true;
+}
+
+TEST(BoardSim, ASlowReaderTakesEveryFrameInOrder) {
+  BoardSimProcess sim({"--com", "7", "--read-bps", "5000"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  RawClient client(sim.link_path(7));
+  constexpr int kFrames = 2000;  // 10 000 bytes: about two seconds at 5000 bytes per second
+  const auto start = SteadyClock::now();
+  ASSERT_TRUE(client.send(numbered_frames(kFrames)));
+  ASSERT_TRUE(wait_until([&] { return sim.received(7).size() >= kFrames; }, 30000));
+  EXPECT_GE(SteadyClock::now() - start, Ms(1500));
+  EXPECT_TRUE(numbered_in_order(sim.received(7), kFrames));
+}
+
+TEST(BoardSim, AStalledBoardBacksUpTheWritesAndLosesNothing) {
+  BoardSimProcess sim({"--com", "7"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  RawClient client(sim.link_path(7));
+  ASSERT_TRUE(sim.stall(7, 600000));
+  constexpr int kFrames = 30000;  // 150 000 bytes, more than a pseudo-terminal holds
+  // Write without waiting until the port takes no more.
+  const QByteArray all = numbered_frames(kFrames);
+  qsizetype written = 0;
+  while (written < all.size()) {
+    const ssize_t n =
+        ::write(client.fd(), all.constData() + written, std::size_t(all.size() - written));
+    if (n <= 0) break;
+    written += n;
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  ASSERT_LT(written, all.size());
+  pump_for(200);
+  EXPECT_TRUE(sim.received(7).empty());
+  ASSERT_TRUE(sim.stall(7, 0));
+  ASSERT_TRUE(client.send(all.mid(written)));
+  ASSERT_TRUE(wait_until([&] { return sim.received(7).size() >= kFrames; }, 30000));
+  EXPECT_TRUE(numbered_in_order(sim.received(7), kFrames));
+}
+
+TEST(BoardSim, StallReadHoldsEveryOpenBack) {
+  BoardSimProcess sim({"--com", "7", "--stall-read", "800"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    const auto opened = SteadyClock::now();
+    RawClient client(sim.link_path(7));
+    EXPECT_EQ(client.ask('D'), F('D', 1, 144));
+    EXPECT_GE(SteadyClock::now() - opened, Ms(780));
+  }
+}
+
+TEST(BoardSim, DropFirstAnswerLosesOneAnswerPerIdAfterEachOpen) {
+  BoardSimProcess sim(
+      {"--com", "7", "--drop-first-answer", "DZ", "--com", "8", "--drop-first-answer", "ALL"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    RawClient com7(sim.link_path(7));
+    EXPECT_TRUE(unanswered(sim, 7, com7, 'D'));
+    EXPECT_EQ(com7.ask('D'), F('D', 1, 144));
+    EXPECT_EQ(com7.ask('E'), F('E', 1, 164));
+    EXPECT_TRUE(unanswered(sim, 7, com7, 'Z'));
+    EXPECT_TRUE(com7.ask('Z').has_value());
+    RawClient com8(sim.link_path(8));
+    EXPECT_TRUE(unanswered(sim, 8, com8, 'E'));
+    EXPECT_TRUE(unanswered(sim, 8, com8, 'a'));
+    EXPECT_EQ(com8.ask('E'), F('E', 1, 164));
+  }
 }
 
 }  // namespace
