@@ -799,7 +799,7 @@ TEST(BoardSim, AStalledBoardBacksUpTheWritesAndLosesNothing) {
   ASSERT_TRUE(sim.ok()) << sim.error();
   RawClient client(sim.link_path(7));
   ASSERT_TRUE(sim.stall(7, 600000));
-  constexpr int kFrames = 30000;  // 150 000 bytes, more than a pseudo-terminal holds
+  constexpr int kFrames = 30000;  // 150 000 bytes, far more than a pseudo-terminal holds
   // Write without waiting until the port takes no more.
   const QByteArray all = numbered_frames(kFrames);
   qsizetype written = 0;
