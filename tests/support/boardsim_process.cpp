@@ -121,14 +121,28 @@ bool BoardSimProcess::command(const QString& line) {
   return proc_->write(bytes) == bytes.size() && proc_->waitForBytesWritten(kAnswerTimeoutMs);
 }
 
-int BoardSimProcess::param(int com, const QString& key) {
-  const QString wanted = QStringLiteral("%1 %2").arg(com).arg(key);
+int BoardSimProcess::value_answer(const QString& line, const QString& wanted) {
   values_.remove(wanted);
-  const int errors_before = error_lines_.size();
-  if (!command(QStringLiteral("get %1").arg(wanted))) return -1;
+  const qsizetype errors_before = error_lines_.size();
+  if (!command(line)) return -1;
   wait_until([&] { return values_.contains(wanted) || error_lines_.size() > errors_before; },
              kAnswerTimeoutMs);
   return values_.value(wanted, -1);
+}
+
+int BoardSimProcess::param(int com, const QString& key) {
+  const QString wanted = QStringLiteral("%1 %2").arg(com).arg(key);
+  return value_answer(QStringLiteral("get %1").arg(wanted), wanted);
+}
+
+int BoardSimProcess::set(int com, const QString& key, int value) {
+  const QString wanted = QStringLiteral("%1 %2").arg(com).arg(key);
+  return value_answer(QStringLiteral("set %1 %2").arg(wanted).arg(value), wanted);
+}
+
+bool BoardSimProcess::stall(int com, int ms) {
+  return value_answer(QStringLiteral("stall %1 %2").arg(com).arg(ms),
+                      QStringLiteral("%1 stall").arg(com)) == ms;
 }
 
 void BoardSimProcess::read_stdout() {

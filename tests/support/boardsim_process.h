@@ -44,8 +44,12 @@ class BoardSimProcess {
   bool unplug(int com) { return command(QStringLiteral("unplug %1").arg(com)); }
   bool replug(int com) { return command(QStringLiteral("replug %1").arg(com)); }
 
-  // Current parameter value of a simulated board (from its "get" answer), or -1.
+  // Current parameter or state value of a simulated board (from its "get" answer), or -1.
   int param(int com, const QString& key);
+  // "set N KEY V": what the board made of it (a clipped target, say), or -1 when refused.
+  int set(int com, const QString& key, int value);
+  // "stall N MS": the board stops reading its port for `ms`. True once the simulator took it.
+  bool stall(int com, int ms);
 
   // "error ..." lines the simulator printed so far (answers to bad commands).
   QStringList error_lines() const { return error_lines_; }
@@ -58,6 +62,8 @@ class BoardSimProcess {
   void read_stdout();
   void read_stderr();
   void handle_line(const QString& line);
+  // Sends `line` and waits for the "value N KEY" answer it brings (or an error line).
+  int value_answer(const QString& line, const QString& wanted);
 
   bool ok_ = false;
   QString error_;

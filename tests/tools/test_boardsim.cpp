@@ -1,10 +1,7 @@
 // The board simulator, driven as the tool would drive a board: raw frames over the COMn
 // pseudo-terminal, plus its stdin commands and files.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,143 +13,12 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <optional>
-#include <ostream>
 #include <random>
 
-#include "link/frame.h"
-#include "support/boardsim_process.h"
-#include "support/qt_wait.h"
-
-namespace velmarin {
-void PrintTo(const Frame& f, std::ostream* os) {
-  *os << "[" << int(f.id) << " '" << char(f.id) << "' " << int(f.v1) << " " << int(f.v2) << "]";
-}
-}  // namespace velmarin
+#include "raw_client.h"
 
 namespace velmarin::test {
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-using Ms = std::chrono::milliseconds;
-
-Frame F(char id, int v1, int v2) {
-  return Frame{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(v1),
-               static_cast<std::uint8_t>(v2)};
-}
-QByteArray cmd(char id, int v1, int v2) {
-  return build_frame(static_cast<unsigned char>(id), v1, v2);
-}
-QByteArray rd(char id) {
-  return build_cmd3('r', 'd', id);
-}
-
-// The tool's end of a simulated board, opened directly and set raw.
-class RawClient {
- public:
-  explicit RawClient(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return;
-    termios tio{};
-    if (::tcgetattr(fd_, &tio) == 0) {
-      ::cfmakeraw(&tio);
-      ::tcsetattr(fd_, TCSANOW, &tio);
-    }
-  }
-  ~RawClient() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-
-  // Writes everything, waiting while the pseudo-terminal is full.
-  bool send(const QByteArray& bytes) {
-    qsizetype done = 0;
-    const auto deadline = SteadyClock::now() + Ms(10000);
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
-      if (n > 0) {
-        done += n;
-        continue;
-      }
-      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-      if (SteadyClock::now() > deadline) return false;
-      pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, 50);
-    }
-    return true;
-  }
-
-  // Whatever arrives within `ms` (stops early once `enough` bytes are in).
-  QByteArray read_for(int ms, qsizetype enough = -1) {
-    QByteArray got;
-    const auto deadline = SteadyClock::now() + Ms(ms);
-    while (enough < 0 || got.size() < enough) {
-      const auto left = std::chrono::duration_cast<Ms>(deadline - SteadyClock::now()).count();
-      if (left <= 0) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, int(left)) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n > 0) {
-        got.append(buf, n);
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        break;  // hung up
-      }
-    }
-    return got;
-  }
-
-  // Frames decoded until `want` of them arrived or `ms` passed.
-  std::vector<Frame> read_frames(std::size_t want, int ms) {
-    std::vector<Frame> frames;
-    const auto deadline = SteadyClock::now() + Ms(ms);
-    while (frames.size() < want && SteadyClock::now() < deadline) {
-      for (const Frame& f : parser_.feed(read_for(20))) frames.push_back(f);
-    }
-    return frames;
-  }
-
-  // The first frame with this id, skipping others (stale answers, noise).
-  std::optional<Frame> wait_for(char id, int ms = 5000) {
-    const auto deadline = SteadyClock::now() + Ms(ms);
-    while (SteadyClock::now() < deadline) {
-      for (const Frame& f : read_frames(1, 20)) {
-        if (f.id == static_cast<std::uint8_t>(id)) return f;
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::optional<Frame> ask(char id, int ms = 5000) {
-    if (!send(rd(id))) return std::nullopt;
-    return wait_for(id, ms);
-  }
-
- private:
-  int fd_ = -1;
-  FrameParser parser_;
-};
-
-bool link_exists(const QString& path) {
-  return QFileInfo(path).isSymLink();
-}
-
-// True when a read request for `id` gets no answer. Once the request shows in the receive log the
-// board has handled it, so an answer would be on its way; a short read then settles it.
-bool unanswered(BoardSimProcess& sim, int com, RawClient& client, char id) {
-  const std::size_t before = sim.received(com).size();
-  if (!client.send(rd(id))) return false;
-  if (!wait_until([&] { return sim.received(com).size() > before; })) return false;
-  const auto frames = client.read_frames(1, 300);
-  return std::none_of(frames.begin(), frames.end(),
-                      [id](const Frame& f) { return f.id == static_cast<std::uint8_t>(id); });
-}
 
 // CPU seconds (user + system) a process used so far, from /proc; negative when unknown.
 double cpu_seconds(qint64 pid) {
@@ -166,22 +32,18 @@ double cpu_seconds(qint64 pid) {
   return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
-struct ReadCase {
-  char id;
-  Frame answer;
-};
-
 TEST(BoardSim, AnswersEveryReadRequestFromTheDefaultImage) {
   BoardSimProcess sim({"--com", "7"});
   ASSERT_TRUE(sim.ok()) << sim.error();
   RawClient client(sim.link_path(7));
   ASSERT_TRUE(client.ok());
   const ReadCase cases[] = {
-      // Telemetry at rest: feedback and target bytes are position/4, PWM 0.
+      // Telemetry at rest: feedback and target bytes are position/4; divider 4 and no disable
+      // flag in the status byte; the PWM output idles at PWM min.
       {'A', F('A', 128, 128)},
       {'B', F('B', 128, 128)},
-      {'a', F('a', 0, 0)},
-      {'b', F('b', 0, 0)},
+      {'a', F('a', 4 * 16, 50)},
+      {'b', F('b', 4 * 16, 45)},
       // Gains as big-endian words.
       {'D', F('D', 1, 144)},
       {'E', F('E', 1, 164)},
@@ -198,20 +60,20 @@ TEST(BoardSim, AnswersEveryReadRequestFromTheDefaultImage) {
       {'T', F('T', 35, 90)},
       {'V', F('V', 2, 180)},
       {'W', F('W', 3, 190)},
-      // Divider in the upper nibble, the bare acknowledgement, the PWM frequency.
+      // Divider in the upper nibble, the first loop count after boot, both PWM frequencies.
       {'Y', F('Y', 4 * 16, 0)},
       {'Z', F('Z', 0, 0)},
-      {'~', F('~', 16, 0)},
+      {'~', F('~', 16, 20)},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(std::string("rd") + c.id);
     EXPECT_EQ(client.ask(c.id), c.answer);
   }
   // An id the board does not know gets nothing: the next answer is the one asked for after it.
-  ASSERT_TRUE(client.send(rd('X') + rd('Z')));
+  ASSERT_TRUE(client.send(rd('X') + rd('D')));
   const auto frames = client.read_frames(1, 5000);
   ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.front(), F('Z', 0, 0));
+  EXPECT_EQ(frames.front(), F('D', 1, 144));
 }
 
 struct CommandCase {
@@ -246,8 +108,7 @@ TEST(BoardSim, ParameterCommandsChangeAnswersButNotTheEeprom) {
       {cmd('V', 9, 10), 'V', F('V', 9, 10), "dead1", 9, "pwmrev1", 10},
       {cmd('W', 12, 13), 'W', F('W', 12, 13), "dead2", 12, "pwmrev2", 13},
       {cmd('Z', 7, 0), 'Y', F('Y', 112, 0), "fpid_div", 7, nullptr, 0},
-      {cmd('Z', 17, 0), 'Y', F('Y', 0x10, 0), "fpid_div", 17, nullptr, 0},  // only 4 bits fit
-      {cmd('~', 20, 20), '~', F('~', 20, 0), "fpwm_khz", 20, nullptr, 0},
+      {cmd('~', 20, 24), '~', F('~', 20, 24), "fpwm_khz", 20, "fpwm3_khz", 24},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(std::string("command ") + c.command.at(1));
@@ -258,7 +119,6 @@ TEST(BoardSim, ParameterCommandsChangeAnswersButNotTheEeprom) {
       EXPECT_EQ(sim.param(7, c.key2), c.value2);
     }
   }
-  EXPECT_EQ(client.ask('Z'), F('Z', 0, 0));  // still a bare acknowledgement
   EXPECT_FALSE(QFile::exists(QDir(sim.work_dir()).filePath("COM7.eeprom")));
 }
 
@@ -287,7 +147,7 @@ TEST(BoardSim, SavStoresTheWorkingValuesForTheNextStart) {
     ASSERT_EQ(client.ask('E'), F('E', 9, 9));
   }
   const QMap<QString, int> stored = read_eeprom(eeprom);
-  EXPECT_EQ(stored.size(), 22);
+  EXPECT_EQ(stored.size(), 23);
   EXPECT_EQ(stored.value("kp1"), 1000);
   EXPECT_EQ(stored.value("dead2"), 6);
   EXPECT_EQ(stored.value("pwmrev2"), 150);
@@ -329,54 +189,75 @@ TEST(BoardSim, StartingValuesComeFromTheFileThenParamsWithFixedAnswersOnTop) {
   }
 }
 
-TEST(BoardSim, ReceiveLogListsEveryFrameInOrder) {
-  BoardSimProcess sim({"--com", "7"});
-  ASSERT_TRUE(sim.ok()) << sim.error();
-  RawClient client(sim.link_path(7));
+struct FrameModeCase {
+  QStringList args;
+  std::vector<Frame> expected;
+};
+
+TEST(BoardSim, ReceiveLogListsEveryFrameTheBoardTookInOrder) {
+  // Stray bytes, a doubled start byte, a short frame, delimiters as values, an unfinished frame.
   const QByteArray stream = QByteArray("xx") + cmd('A', 1, 2) + "[[" + cmd('Q', 3, 4) + "[ab]" +
                             cmd('!', 0, 255) + rd('D') + "]]" + cmd('D', 0x5B, 0x5D) +
                             build_cmd3('s', 'a', 'v') + "[rd";
-  ASSERT_TRUE(client.send(stream));
-  const std::vector<Frame> expected = {F('A', 1, 2),     F('Q', 3, 4),       F('!', 0, 255),
-                                       F('r', 'd', 'D'), F('D', 0x5B, 0x5D), F('s', 'a', 'v')};
-  ASSERT_TRUE(wait_until([&] { return sim.received(7).size() >= expected.size(); }));
-  EXPECT_EQ(sim.received(7), expected);
-  // The unfinished frame is completed by the next bytes.
-  ASSERT_TRUE(client.send("A]"));
-  ASSERT_TRUE(wait_until([&] { return sim.received(7).size() > expected.size(); }));
-  EXPECT_EQ(sim.received(7).back(), F('r', 'd', 'A'));
-  // Every line carries a wall-clock time of today, not a monotonic count.
-  QFile log(QDir(sim.work_dir()).filePath("boardsim_COM7_rx.csv"));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QList<QByteArray> lines = log.readAll().split('\n');
-  EXPECT_EQ(lines.front(), "ts_ms,id,v1,v2");
-  const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
-  EXPECT_NEAR(double(lines[1].split(',').front().toLongLong()), double(now_ms), 600000.0);
+  const FrameModeCase cases[] = {
+      // The board takes the four bytes after a start byte as they come: the doubled `[` costs
+      // the Q frame, the short "[ab]" costs the `!` frame.
+      {{"--com", "7"}, {F('A', 1, 2), F('r', 'd', 'D'), F('D', 0x5B, 0x5D), F('s', 'a', 'v')}},
+      // Recovering like the tool's decoder loses none of the whole frames.
+      {{"--com", "7", "--lenient-frames"},
+       {F('A', 1, 2), F('Q', 3, 4), F('!', 0, 255), F('r', 'd', 'D'), F('D', 0x5B, 0x5D),
+        F('s', 'a', 'v')}},
+  };
+  for (const FrameModeCase& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    BoardSimProcess sim(c.args);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    RawClient client(sim.link_path(7));
+    ASSERT_TRUE(client.send(stream));
+    const std::vector<Frame>& expected = c.expected;
+    ASSERT_TRUE(wait_until([&] { return sim.received(7).size() >= expected.size(); }));
+    pump_for(100);
+    EXPECT_EQ(sim.received(7), expected);
+    // The unfinished frame is completed by the next bytes.
+    ASSERT_TRUE(client.send("A]"));
+    ASSERT_TRUE(wait_until([&] { return sim.received(7).size() > expected.size(); }));
+    EXPECT_EQ(sim.received(7).back(), F('r', 'd', 'A'));
+    // Every line carries a wall-clock time of today, not a monotonic count.
+    QFile log(QDir(sim.work_dir()).filePath("boardsim_COM7_rx.csv"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    EXPECT_EQ(lines.front(), "ts_ms,id,v1,v2");
+    const qint64 now_ms = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_NEAR(double(lines[1].split(',').front().toLongLong()), double(now_ms), 600000.0);
+  }
 }
 
-TEST(BoardSim, MotorsFollowTheirTargetsOnlyWhileEnabled) {
+TEST(BoardSim, MotorsFollowTheirClippedTargetsOnlyWhileEnabled) {
   BoardSimProcess sim({"--start-disabled", "--com", "7"});
   ASSERT_TRUE(sim.ok()) << sim.error();
   RawClient client(sim.link_path(7));
   ASSERT_EQ(sim.param(7, "enabled"), 0);
+  ASSERT_EQ(sim.param(7, "flags"), 7);                              // all three motors
   ASSERT_TRUE(client.send(cmd('A', 0x03, 0xE8) + cmd('B', 0, 0)));  // 1000 and 0
   pump_for(300);
-  EXPECT_EQ(client.ask('A'), F('A', 128, 250));
-  EXPECT_EQ(client.ask('a'), F('a', 0, 0));
+  // Clipped into [clip, 1023 - clip]: 943 for motor 1 (clip 80), 90 for motor 2.
+  EXPECT_EQ(client.ask('A'), F('A', 128, 943 >> 2));
+  EXPECT_EQ(client.ask('a'), F('a', 4 * 16 + 7, 0));
   EXPECT_EQ(sim.param(7, "pos1"), 512);
 
   // Enabled, the large error drives the output to pwmmax at once (same read as the enable).
   ASSERT_TRUE(client.send(build_cmd3('e', 'n', 'a') + rd('a')));
-  EXPECT_EQ(client.wait_for('a'), F('a', 0, 200));
+  EXPECT_EQ(client.wait_for('a'), F('a', 4 * 16, 200));
   EXPECT_EQ(sim.param(7, "enabled"), 1);
   EXPECT_TRUE(wait_until([&] {
     const auto a = client.ask('A');
-    return a && a->v1 >= 249;
+    return a && a->v1 >= 943 >> 2;
   }));
-  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos2") <= 2; }));
-  // Settled inside the dead zone: no output.
-  EXPECT_TRUE(wait_until([&] { return client.ask('a') == F('a', 0, 0); }));
-  EXPECT_EQ(client.ask('B'), F('B', 0, 0));
+  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos2") <= 92; }));
+  // Settled inside the dead zone: the output idles at PWM min.
+  EXPECT_TRUE(wait_until([&] { return client.ask('a') == F('a', 4 * 16, 50); }));
+  EXPECT_TRUE(wait_until([&] { return client.ask('B') == F('B', 90 >> 2, 90 >> 2); }));
+  EXPECT_EQ(sim.param(7, "flags"), 0);
 }
 
 TEST(BoardSim, FaultSwitchesApplyToAllBoardsOrToOne) {
@@ -585,14 +466,17 @@ TEST(BoardSim, StdinCommandsSetGetAndRejectBadLines) {
   ASSERT_TRUE(sim.command("set 7 kd2 4660"));
   EXPECT_EQ(sim.param(7, "kd2"), 4660);
   EXPECT_EQ(client.ask('K'), F('K', 0x12, 0x34));
-  ASSERT_TRUE(sim.command("set 7 target1 0"));
-  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos1") <= 2; }));
-  EXPECT_EQ(sim.param(7, "target1"), 0);
+  EXPECT_EQ(sim.set(7, "target1", 0), 80);  // clipped like a target frame
+  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos1") <= 82; }));
+  EXPECT_EQ(sim.param(7, "target1"), 80);
+  EXPECT_EQ(sim.set(7, "pos2", 700), 700);
+  EXPECT_TRUE(sim.stall(7, 0));
 
   const char* bad_lines[] = {
       "bogus",           "get 7",        "get 9 kp1",    "get x kp1",
-      "set 7 kp1 70000", "set 7 kp1 -1", "set 7 pos1 3", "set 7 kp1 many",
+      "set 7 kp1 70000", "set 7 kp1 -1", "set 7 pwm1 3", "set 7 kp1 many",
       "get 7 nosuch",    "unplug",       "replug 7",     "quit now",
+      "set 7 pos1 1024", "stall 7",      "stall 7 -5",   "set 7 flags 0",
   };
   for (const char* line : bad_lines) {
     SCOPED_TRACE(line);
@@ -604,6 +488,8 @@ TEST(BoardSim, StdinCommandsSetGetAndRejectBadLines) {
   EXPECT_TRUE(sim.running());
   EXPECT_TRUE(link_exists(sim.link_path(7)));
 }
+
+// One step against a running board: optionally force its state through stdin or send frames,
 
 }  // namespace
 }  // namespace velmarin::test

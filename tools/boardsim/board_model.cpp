@@ -51,31 +51,101 @@ Frame make(std::uint8_t id, int v1, int v2) {
 
 }  // namespace
 
-BoardModel::BoardModel(const Params& params, bool enabled, TimePoint now)
-    : params_(params), enabled_(enabled), last_step_(now) {}
+BoardModel::BoardModel(const Params& params, bool start_disabled, TimePoint now)
+    : params_(params),
+      start_disabled_(start_disabled),
+      disabled_(start_disabled ? kAllMotors : 0),
+      last_step_(now) {}
+
+void BoardModel::restart(const Params& stored, TimePoint now) {
+  advance(now);
+  params_ = stored;
+  disabled_ = start_disabled_ ? kAllMotors : 0;
+  for (int motor = 0; motor < kMotors; ++motor) {
+    set_target(motor, static_cast<int>(std::lround(motors_[idx(motor)].position)), now);
+  }
+  loops_counted_to_.reset();
+  loops_ = 0;
+}
+
+int BoardModel::limit(int motor) const {
+  return params_.get(idx(motor) == 0 ? Key::lim1 : Key::lim2);
+}
+
+// The board compares its 10-bit feedback reading, the rounded position, with the window.
+bool BoardModel::outside_limits(int motor, double position) const {
+  const double lim = limit(motor);
+  return position < lim - 0.5 || position > kMaxPosition - lim + 0.5;
+}
+
+void BoardModel::check_limits() {
+  for (int motor = 0; motor < kMotors; ++motor) {
+    if ((disabled_ & bit(motor)) == 0 && outside_limits(motor, motors_[idx(motor)].position)) {
+      disabled_ |= bit(motor);
+    }
+  }
+}
+
+// `steps` lag steps of one enabled motor, stopping at the step whose position leaves the limit
+// window: there the board cuts the motor out and it stays put.
+void BoardModel::move(int motor, long long steps, double keep_per_step) {
+  Motor& m = motors_[idx(motor)];
+  const double lim = limit(motor);
+  const double low = lim - 0.5;
+  const double high = kMaxPosition - lim + 0.5;
+  long long taken = steps;
+  bool leaves = false;
+  if (m.target < low || m.target > high) {
+    // position_k = target + (position_0 - target) * keep^k reaches the bound on the target's side
+    // when keep^k drops below ratio.
+    const double bound = m.target < low ? low : high;
+    const double ratio = (bound - m.target) / (m.position - m.target);
+    if (ratio > 0 && ratio < 1) {
+      const double exact = std::log(ratio) / std::log(keep_per_step);
+      const auto crossing = static_cast<long long>(std::floor(exact)) + 1;
+      if (crossing <= steps) {
+        taken = std::max(1LL, crossing);
+        leaves = true;
+      }
+    }
+  }
+  m.position = m.target + (m.position - m.target) * std::pow(keep_per_step, double(taken));
+  if (leaves || outside_limits(motor, m.position)) disabled_ |= bit(motor);
+}
 
 void BoardModel::advance(TimePoint now) {
+  check_limits();
   if (now <= last_step_) return;
   const auto steps = (now - last_step_) / kStep;
   if (steps <= 0) return;
   last_step_ += steps * kStep;
-  if (!enabled_) return;
   static const double keep_per_step =
       std::exp(-std::chrono::duration<double>(kStep).count() / kTimeConstantS);
-  const double keep = std::pow(keep_per_step, static_cast<double>(steps));
-  for (auto& motor : motors_) {
-    motor.position = motor.target + (motor.position - motor.target) * keep;
+  for (int motor = 0; motor < kMotors; ++motor) {
+    if ((disabled_ & bit(motor)) == 0) move(motor, steps, keep_per_step);
   }
 }
 
-void BoardModel::set_enabled(bool enabled, TimePoint now) {
+std::uint8_t BoardModel::disable_flags(TimePoint now) {
   advance(now);
-  enabled_ = enabled;
+  return disabled_;
+}
+
+void BoardModel::enable(std::uint8_t motors, TimePoint now) {
+  advance(now);
+  disabled_ &= static_cast<std::uint8_t>(~motors);
+  check_limits();  // a motor still outside its window is cut out again by the next loop
+}
+
+void BoardModel::disable(std::uint8_t motors, TimePoint now) {
+  advance(now);
+  disabled_ |= static_cast<std::uint8_t>(motors & kAllMotors);
 }
 
 void BoardModel::set_target(int motor, int target, TimePoint now) {
   advance(now);
-  motors_[idx(motor)].target = std::clamp(target, 0, kMaxPosition);
+  const int clip = params_.get(idx(motor) == 0 ? Key::clip1 : Key::clip2);
+  motors_[idx(motor)].target = std::clamp(target, clip, kMaxPosition - clip);
 }
 
 double BoardModel::position(int motor, TimePoint now) {
@@ -83,23 +153,54 @@ double BoardModel::position(int motor, TimePoint now) {
   return motors_[idx(motor)].position;
 }
 
+void BoardModel::set_position(int motor, double position, TimePoint now) {
+  advance(now);
+  motors_[idx(motor)].position = std::clamp(position, 0.0, double(kMaxPosition));
+  check_limits();
+}
+
 int BoardModel::pwm(int motor, TimePoint now) {
   advance(now);
-  if (!enabled_) return 0;
+  if ((disabled_ & bit(motor)) != 0) return 0;
   const Motor& m = motors_[idx(motor)];
   const bool first = idx(motor) == 0;
   const double error = std::abs(m.target - m.position);
-  if (error <= params_.get(first ? Key::dead1 : Key::dead2)) return 0;
+  const int low = params_.get(first ? Key::pwmmin1 : Key::pwmmin2);
+  if (error <= params_.get(first ? Key::dead1 : Key::dead2)) return low;
   const double raw = error * params_.get(first ? Key::kp1 : Key::kp2) / 100.0;
   // Not std::clamp: parameters may be set inconsistent on purpose (pwmmin above pwmmax).
-  const double low = params_.get(first ? Key::pwmmin1 : Key::pwmmin2);
   const double high = params_.get(first ? Key::pwmmax1 : Key::pwmmax2);
-  return static_cast<int>(std::lround(std::min(std::max(raw, low), high)));
+  return static_cast<int>(std::lround(std::min(std::max(raw, double(low)), high)));
 }
 
 int BoardModel::feedback_byte(int motor, TimePoint now) {
   const long reading = std::lround(position(motor, now));
   return static_cast<int>(std::clamp(reading, 0L, static_cast<long>(kMaxPosition)) >> 2);
+}
+
+// v1 of `a`, `b` and `Y`: the divider in the high nibble, the disable flags in the low one.
+int BoardModel::status_byte(TimePoint now) {
+  return params_.get(Key::fpid_div) * 16 + disable_flags(now);
+}
+
+void BoardModel::count_loops(TimePoint now) {
+  if (!loops_counted_to_) return;
+  const double seconds = std::chrono::duration<double>(now - *loops_counted_to_).count();
+  loops_ += std::max(0.0, seconds) * kPidLoopHz / std::max(1, params_.get(Key::fpid_div));
+  loops_counted_to_ = now;
+}
+
+// The count is a 16-bit counter on the board: it wraps.
+Frame BoardModel::answer_loop_count(TimePoint now) {
+  if (!loops_counted_to_) {
+    loops_counted_to_ = now;
+    return make('Z', 0, 0);
+  }
+  count_loops(now);
+  const double whole = std::floor(loops_);
+  loops_ -= whole;
+  const auto count = static_cast<unsigned>(std::fmod(whole, 65536.0));
+  return make('Z', static_cast<int>(count >> 8), static_cast<int>(count));
 }
 
 bool BoardModel::apply(const Frame& frame, TimePoint now) {
@@ -111,11 +212,15 @@ bool BoardModel::apply(const Frame& frame, TimePoint now) {
     params_.set(pair->first, frame.v1);
     params_.set(pair->second, frame.v2);
   } else if (frame.id == 'Z') {
-    params_.set(Key::fpid_div, frame.v1);
+    count_loops(now);  // the loops so far ran at the old divider
+    params_.set(Key::fpid_div, std::clamp(int(frame.v1), 1, 10));
   } else if (frame.id == '~') {
     params_.set(Key::fpwm_khz, frame.v1);
+    params_.set(Key::fpwm3_khz, frame.v2);
   } else if (frame.id == 'e' && frame.v1 == 'n' && frame.v2 == 'a') {
-    set_enabled(true, now);
+    enable(kAllMotors, now);
+  } else if (frame.id == 'e' && frame.v1 == 'n' && (frame.v2 == '1' || frame.v2 == '2')) {
+    enable(bit(frame.v2 - '1'), now);
   } else {
     return false;
   }
@@ -127,7 +232,7 @@ std::optional<Frame> BoardModel::read(std::uint8_t id, TimePoint now) {
     const int motor = id == 'A' ? 0 : 1;
     return make(id, feedback_byte(motor, now), target(motor) >> 2);
   }
-  if (id == 'a' || id == 'b') return make(id, 0, pwm(id == 'a' ? 0 : 1, now));
+  if (id == 'a' || id == 'b') return make(id, status_byte(now), pwm(id == 'a' ? 0 : 1, now));
   if (const WordParam* word = find_word(id)) {
     const int value = params_.get(word->key);
     return make(id, value >> 8, value);
@@ -135,9 +240,9 @@ std::optional<Frame> BoardModel::read(std::uint8_t id, TimePoint now) {
   if (const PairParam* pair = find_pair(id)) {
     return make(id, params_.get(pair->first), params_.get(pair->second));
   }
-  if (id == 'Y') return make(id, params_.get(Key::fpid_div) * 16, 0);
-  if (id == 'Z') return make(id, 0, 0);
-  if (id == '~') return make(id, params_.get(Key::fpwm_khz), 0);
+  if (id == 'Y') return make(id, status_byte(now), 0);
+  if (id == 'Z') return answer_loop_count(now);
+  if (id == '~') return make(id, params_.get(Key::fpwm_khz), params_.get(Key::fpwm3_khz));
   return std::nullopt;
 }
 

@@ -16,10 +16,13 @@ void reply_error(std::string_view text) {
   print_line("error " + std::string(text));
 }
 
+constexpr long long kMaxStallMs = 600000;
+
 // Board state that is not a parameter: motor index 0/1 from the trailing digit.
 std::optional<int> state_value(SimBoard& board, std::string_view key, TimePoint now) {
   BoardModel& m = board.model();
-  if (key == "enabled") return m.enabled() ? 1 : 0;
+  if (key == "enabled") return m.disable_flags(now) == 0 ? 1 : 0;
+  if (key == "flags") return m.disable_flags(now);
   if (key.size() < 2 || (key.back() != '1' && key.back() != '2')) return std::nullopt;
   const int motor = key.back() - '1';
   const std::string_view stem = key.substr(0, key.size() - 1);
@@ -34,7 +37,8 @@ std::optional<int> get_value(SimBoard& board, std::string_view key, TimePoint no
   return state_value(board, key, now);
 }
 
-// Sets a parameter, a target or the enable flag; false with a message otherwise.
+// Sets a parameter, a target (clipped as a target frame is), a position (which may cut the motor
+// out) or all enable flags at once; false with a message otherwise.
 bool set_value(SimBoard& board, std::string_view key, long long value, TimePoint now,
                std::string* why) {
   BoardModel& m = board.model();
@@ -42,7 +46,7 @@ bool set_value(SimBoard& board, std::string_view key, long long value, TimePoint
   const auto param = key_from_name(key);
   if (param) {
     max = key_max(*param);
-  } else if (key == "target1" || key == "target2") {
+  } else if (key == "target1" || key == "target2" || key == "pos1" || key == "pos2") {
     max = BoardModel::kMaxPosition;
   } else if (key == "enabled") {
     max = 1;
@@ -57,7 +61,13 @@ bool set_value(SimBoard& board, std::string_view key, long long value, TimePoint
   if (param) {
     m.set_param(*param, static_cast<int>(value));
   } else if (key == "enabled") {
-    m.set_enabled(value != 0, now);
+    if (value != 0) {
+      m.enable(BoardModel::kAllMotors, now);
+    } else {
+      m.disable(BoardModel::kAllMotors, now);
+    }
+  } else if (key.starts_with("pos")) {
+    m.set_position(key.back() - '1', static_cast<double>(value), now);
   } else {
     m.set_target(key.back() - '1', static_cast<int>(value), now);
   }
@@ -86,6 +96,12 @@ void run_board_command(std::string_view cmd, SimBoard& board,
     }
     return;
   }
+  if (cmd == "stall") {
+    const auto ms = args.size() == 1 ? parse_int(args[0]) : std::nullopt;
+    if (!ms || *ms < 0 || *ms > kMaxStallMs) return reply_error("usage: stall N MS (0..600000)");
+    board.stall(static_cast<int>(*ms), now);
+    return print_value(board, "stall", static_cast<int>(*ms));
+  }
   if (cmd == "get") {
     if (args.size() != 1) return reply_error("usage: get N KEY");
     const auto value = get_value(board, args[0], now);
@@ -98,7 +114,8 @@ void run_board_command(std::string_view cmd, SimBoard& board,
   std::string why;
   if (!value) return reply_error("not a number: '" + std::string(args[1]) + "'");
   if (!set_value(board, args[0], *value, now, &why)) return reply_error(why);
-  print_value(board, args[0], static_cast<int>(*value));
+  // What the board made of it: a clipped target, an enable refused by a motor out of limits.
+  print_value(board, args[0], get_value(board, args[0], now).value_or(static_cast<int>(*value)));
 }
 
 }  // namespace
@@ -111,7 +128,7 @@ void run_command(std::string_view line, const ControlContext& context, TimePoint
     *context.quit = true;
     return;
   }
-  if (cmd != "unplug" && cmd != "replug" && cmd != "get" && cmd != "set") {
+  if (cmd != "unplug" && cmd != "replug" && cmd != "stall" && cmd != "get" && cmd != "set") {
     return reply_error("unknown command: " + std::string(trim(line)));
   }
   const auto com = words.size() > 1 ? parse_int(words[1]) : std::nullopt;

@@ -10,9 +10,9 @@ namespace velmarin::boardsim {
 class SimBoard;
 
 // Runs one stdin command line:
-//   unplug N | replug N | get N KEY | set N KEY VALUE | quit
-// N is the COM number. "get" and "set" answer "value N KEY V"; anything wrong answers
-// "error ...". Blank lines are ignored.
+//   unplug N | replug N | stall N MS | get N KEY | set N KEY VALUE | quit
+// N is the COM number. "get", "set" and "stall" answer "value N KEY V" (KEY "stall" for the
+// last); anything wrong answers "error ...". Blank lines are ignored.
 struct ControlContext {
   std::function<SimBoard*(int com)> find_board;
   bool* quit = nullptr;

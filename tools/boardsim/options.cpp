@@ -13,6 +13,7 @@ constexpr int kMaxCom = 9999;
 constexpr double kMaxNoise = 1e6;        // bytes per second; far beyond 500000 baud anyway
 constexpr double kMaxSeconds = 86400.0;  // timer options
 constexpr long long kMaxDelayMs = 60000;
+constexpr long long kMaxReadRate = 1000000;
 
 using BoardSetter = bool (*)(BoardOptions&, std::string_view value, std::string* error);
 
@@ -25,6 +26,21 @@ struct BoardOption {
 bool fail(std::string* error, std::string text) {
   *error = std::move(text);
   return false;
+}
+
+bool set_ms(int* out, std::string_view name, std::string_view value, std::string* error) {
+  const auto ms = parse_int(value);
+  if (!ms || *ms < 0 || *ms > kMaxDelayMs) {
+    return fail(error, std::string(name) + " needs milliseconds (0..60000), got '" +
+                           std::string(value) + "'");
+  }
+  *out = static_cast<int>(*ms);
+  return true;
+}
+
+bool set_flag(bool* out) {
+  *out = true;
+  return true;
 }
 
 bool set_seconds(std::optional<double>* out, std::string_view name, std::string_view value,
@@ -70,13 +86,39 @@ const BoardOption kBoardOptions[] = {
        return true;
      }},
     {"--silent", false,
-     [](BoardOptions& b, std::string_view, std::string*) {
-       b.silent = true;
+     [](BoardOptions& b, std::string_view, std::string*) { return set_flag(&b.silent); }},
+    {"--start-disabled", false,
+     [](BoardOptions& b, std::string_view, std::string*) { return set_flag(&b.start_disabled); }},
+    {"--factory", false,
+     [](BoardOptions& b, std::string_view, std::string*) { return set_flag(&b.factory); }},
+    {"--lenient-frames", false,
+     [](BoardOptions& b, std::string_view, std::string*) { return set_flag(&b.lenient_frames); }},
+    {"--reset-on-open", true,
+     [](BoardOptions& b, std::string_view v, std::string* e) {
+       int ms = 0;
+       if (!set_ms(&ms, "--reset-on-open", v, e)) return false;
+       b.reset_on_open_ms = ms;
        return true;
      }},
-    {"--start-disabled", false,
-     [](BoardOptions& b, std::string_view, std::string*) {
-       b.start_disabled = true;
+    {"--stall-read", true,
+     [](BoardOptions& b, std::string_view v, std::string* e) {
+       return set_ms(&b.stall_read_ms, "--stall-read", v, e);
+     }},
+    {"--read-bps", true,
+     [](BoardOptions& b, std::string_view v, std::string* e) {
+       const auto rate = parse_int(v);
+       if (!rate || *rate < 1 || *rate > kMaxReadRate) {
+         return fail(
+             e, "--read-bps needs bytes per second (1..1000000), got '" + std::string(v) + "'");
+       }
+       b.read_bps = static_cast<int>(*rate);
+       return true;
+     }},
+    {"--drop-first-answer", true,
+     [](BoardOptions& b, std::string_view v, std::string* e) {
+       if (v.empty()) return fail(e, "--drop-first-answer needs ids, e.g. DZ, or ALL");
+       b.drop_first_answer_all = v == "ALL";
+       b.drop_first_answer = b.drop_first_answer_all ? std::string() : std::string(v);
        return true;
      }},
     {"--noise", true,
@@ -91,12 +133,7 @@ const BoardOption kBoardOptions[] = {
      }},
     {"--delay-ms", true,
      [](BoardOptions& b, std::string_view v, std::string* e) {
-       const auto ms = parse_int(v);
-       if (!ms || *ms < 0 || *ms > kMaxDelayMs) {
-         return fail(e, "--delay-ms needs 0..60000, got '" + std::string(v) + "'");
-       }
-       b.delay_ms = static_cast<int>(*ms);
-       return true;
+       return set_ms(&b.delay_ms, "--delay-ms", v, e);
      }},
     {"--unplug-after", true,
      [](BoardOptions& b, std::string_view v, std::string* e) {
@@ -243,10 +280,19 @@ Boards (before the first --com: every board; after a --com: that board only):
   --unplug-after S    unplug the board S seconds after start
   --replug-after S    plug it back S seconds after that unplug
   --start-disabled    motor outputs start disabled (until "ena")
+  --factory           start from a freshly flashed board's values (EEPROM file ignored)
+  --lenient-frames    recover from broken frames like the tool's own decoder
+  --reset-on-open MS  reset whenever a tool opens the port: silent for MS ms, and
+                      the working values come back from the EEPROM image
+  --read-bps N        read at most N bytes per second (the tool's writes back up)
+  --stall-read MS     stop reading for MS ms after each open of the port
+  --drop-first-answer IDS  leave the first request for each of these ids after
+                      each open unanswered (ALL: every id)
 
 Commands on stdin, one per line:
-  unplug N | replug N | get N KEY | set N KEY VALUE | quit
-  KEY: a parameter, or target1 target2 enabled; get also knows pos1 pos2 pwm1 pwm2.
+  unplug N | replug N | stall N MS | get N KEY | set N KEY VALUE | quit
+  KEY: a parameter, or target1 target2 pos1 pos2 enabled; get also knows pwm1 pwm2
+  and flags (the disable flags byte).
 
 Prints "COMn DEVICE LINK" per board (again on every replug), "COMn unplugged" on
 every unplug, then "ready". Stops on quit, SIGINT or SIGTERM and removes its links.

@@ -33,6 +33,13 @@ struct BoardOptions {
   std::optional<double> unplug_after_s;
   std::optional<double> replug_after_s;
   bool start_disabled = false;
+  bool factory = false;                 // start from a freshly flashed board's values, not the file
+  bool lenient_frames = false;          // recover from broken frames like the tool's decoder
+  std::optional<int> reset_on_open_ms;  // reset (silent this long) whenever a tool opens it
+  std::optional<int> read_bps;          // read at most this many bytes per second
+  int stall_read_ms = 0;                // stop reading this long after each open
+  std::string drop_first_answer;        // ids whose first request after an open goes unanswered
+  bool drop_first_answer_all = false;   // ... for every id
 };
 
 struct Options {

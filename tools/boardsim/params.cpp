@@ -15,9 +15,9 @@ namespace velmarin::boardsim {
 namespace {
 
 constexpr std::array<std::string_view, kParamCount> kNames = {
-    "kp1",     "ki1",     "kd1",     "ks1",   "kp2",      "ki2",     "kd2",     "ks2",
-    "pwmmin1", "pwmmax1", "pwmrev1", "lim1",  "clip1",    "dead1",   "pwmmin2", "pwmmax2",
-    "pwmrev2", "lim2",    "clip2",   "dead2", "fpwm_khz", "fpid_div"};
+    "kp1",     "ki1",     "kd1",     "ks1",   "kp2",      "ki2",      "kd2",      "ks2",
+    "pwmmin1", "pwmmax1", "pwmrev1", "lim1",  "clip1",    "dead1",    "pwmmin2",  "pwmmax2",
+    "pwmrev2", "lim2",    "clip2",   "dead2", "fpwm_khz", "fpid_div", "fpwm3_khz"};
 
 // Motor 1 and motor 2 differ in every value so a mixed-up channel shows; gains above 255 make
 // both bytes of a word matter.
@@ -25,7 +25,14 @@ constexpr std::array<int, kParamCount> kDefaults = {
     400, 40,  1200, 1,  420, 30, 1100, 2,  // kp ki kd ks, motor 1 then motor 2
     50,  200, 180,  40, 80,  2,            // pwmmin1 pwmmax1 pwmrev1 lim1 clip1 dead1
     45,  210, 190,  35, 90,  3,            // the same for motor 2
-    16,  4};                               // fpwm_khz fpid_div
+    16,  4,   20};                         // fpwm_khz fpid_div fpwm3_khz
+
+// A freshly flashed board: its PWM rev lies above its PWM max, which the tool's own rules refuse.
+constexpr std::array<int, kParamCount> kFactory = {
+    100, 40,  40,  1,  420, 40, 40, 1,  // kp ki kd ks, motor 1 then motor 2
+    50,  100, 200, 23, 100, 0,          // pwmmin1 pwmmax1 pwmrev1 lim1 clip1 dead1
+    50,  100, 200, 23, 100, 0,          // the same for motor 2
+    25,  1,   31};                      // fpwm_khz fpid_div fpwm3_khz
 
 bool write_all(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -58,6 +65,12 @@ int key_max(Key key) {
 Params Params::defaults() {
   Params params;
   params.values_ = kDefaults;
+  return params;
+}
+
+Params Params::factory() {
+  Params params;
+  params.values_ = kFactory;
   return params;
 }
 

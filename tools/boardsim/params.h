@@ -8,16 +8,16 @@
 namespace velmarin::boardsim {
 
 // The board's stored parameters, in the order of its EEPROM image. Gains are 16-bit words, the
-// rest single bytes.
+// rest single bytes. fpwm_khz drives motors 1 and 2, fpwm3_khz the third motor's timer.
 // clang-format off
 enum class Key {
   kp1, ki1, kd1, ks1, kp2, ki2, kd2, ks2,
   pwmmin1, pwmmax1, pwmrev1, lim1, clip1, dead1,
   pwmmin2, pwmmax2, pwmrev2, lim2, clip2, dead2,
-  fpwm_khz, fpid_div,
+  fpwm_khz, fpid_div, fpwm3_khz,
 };
 // clang-format on
-inline constexpr int kParamCount = 22;
+inline constexpr int kParamCount = 23;
 
 std::string_view key_name(Key key);
 std::optional<Key> key_from_name(std::string_view name);
@@ -25,8 +25,11 @@ int key_max(Key key);  // 65535 for the gains, 255 for the rest
 
 class Params {
  public:
-  // The factory image of a board that never stored anything (see README.md).
+  // The simulator's own starting set, used for every key its EEPROM file does not set: values
+  // that pass the tool's checks and differ between the motors (see README.md).
   static Params defaults();
+  // What a freshly flashed board holds (EEPROM erased), flaws included.
+  static Params factory();
 
   int get(Key key) const { return values_[static_cast<std::size_t>(key)]; }
   // `value` must lie in 0..key_max(key); the board keeps whatever it is told.

@@ -1,10 +1,12 @@
 #include "pty_link.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -86,7 +88,35 @@ bool PtyLink::open_pair(std::string* error) {
     *error = errno_message("tcsetattr " + device_);
     return false;
   }
+  // After the raw settings, which would otherwise be reported as the first status byte.
+  int packet = 1;
+  if (::ioctl(master_.get(), TIOCPKT, &packet) != 0) {
+    *error = errno_message("packet mode on " + device_);
+    return false;
+  }
   return true;
+}
+
+PtyLink::ReadResult PtyLink::read(std::uint8_t* buffer, std::size_t max) {
+  // One byte more for the packet header; a data packet never exceeds what was asked for.
+  std::uint8_t packet[kMaxRead + 1];
+  const std::size_t want = std::min(max, kMaxRead) + 1;
+  ssize_t n = 0;
+  do {
+    n = ::read(master_.get(), packet, want);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
+  if (n <= 0) return {ReadResult::Kind::failed, 0};
+  if (packet[0] == TIOCPKT_DATA) {
+    const auto size = static_cast<std::size_t>(n - 1);
+    std::copy(packet + 1, packet + n, buffer);
+    return {ReadResult::Kind::data, size};
+  }
+  // Other status bits (flow control changes) say nothing about an open.
+  if ((packet[0] & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) != 0) {
+    return {ReadResult::Kind::opened, 0};
+  }
+  return {ReadResult::Kind::data, 0};
 }
 
 bool PtyLink::publish(std::string* error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,8 +12,19 @@ namespace velmarin::boardsim {
 // One plugged-in board: a pseudo-terminal pair and the COMn symlink that names its slave side.
 // Dropping it is unplugging the board: both ends close (a tool holding the slave open gets a
 // hang-up and I/O errors) and the link goes away.
+//
+// The master runs in packet mode, which is how the board learns that a tool opened its port: a
+// tool discards both buffers right after opening (Velmarin always does), and packet mode turns
+// that flush into a status byte in the master's read stream, ordered before anything the tool
+// writes afterwards. See README.md ("How a board notices that its port was opened").
 class PtyLink {
  public:
+  struct ReadResult {
+    enum class Kind { data, opened, nothing, failed };
+    Kind kind = Kind::nothing;
+    std::size_t size = 0;  // data bytes placed in the buffer
+  };
+
   // Opens a new pseudo-terminal and points `link_path` at its slave. A stale symlink there is
   // replaced; any other kind of file is left alone and reported.
   static std::unique_ptr<PtyLink> open(const std::string& link_path, std::string* error);
@@ -19,7 +32,13 @@ class PtyLink {
   PtyLink(const PtyLink&) = delete;
   PtyLink& operator=(const PtyLink&) = delete;
 
+  static constexpr std::size_t kMaxRead = 4096;
+
   int master_fd() const { return master_.get(); }  // nonblocking
+  // One read of at most `max` data bytes (1 or more; kMaxRead at most): data (none for a status
+  // change that means nothing here), a flush by the tool (the port was opened), nothing
+  // waiting, or a failure (errno set).
+  ReadResult read(std::uint8_t* buffer, std::size_t max);
   const std::string& device() const { return device_; }
   const std::string& link_path() const { return link_path_; }
 

@@ -13,12 +13,13 @@
 namespace velmarin::boardsim {
 namespace {
 
-constexpr std::size_t kReadChunk = 4096;
 // Reads per wake-up: a tool flooding one board cannot starve the other boards or stdin.
 constexpr int kMaxReadsPerWake = 16;
 // Noise leaves in bursts no more often than this; the burst size keeps the average rate.
 constexpr double kNoiseBurstPeriodS = 0.005;
 constexpr auto kNoiseMaxCatchUp = std::chrono::milliseconds(100);
+// An EEPROM save on the board: 46 byte writes of about 3.3 ms each.
+constexpr auto kSavePause = std::chrono::milliseconds(150);
 
 TimePoint after_seconds(TimePoint t, double seconds) {
   return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -32,8 +33,10 @@ std::size_t noise_burst_size(double rate) {
 
 bool load_start_params(const BoardOptions& options, const std::string& eeprom_path, Params* out,
                        std::string* error) {
-  Params params = Params::defaults();
-  if (load_params(eeprom_path, &params, error) == LoadResult::failed) return false;
+  Params params = options.factory ? Params::factory() : Params::defaults();
+  if (!options.factory && load_params(eeprom_path, &params, error) == LoadResult::failed) {
+    return false;
+  }
   for (const ParamOverride& p : options.params) params.set(p.key, p.value);
   *out = params;
   return true;
@@ -43,7 +46,10 @@ SimBoard::SimBoard(BoardOptions options, Folders folders, const Params& params, 
                    TimePoint now)
     : options_(std::move(options)),
       folders_(std::move(folders)),
-      model_(params, !options_.start_disabled, now),
+      stored_(params),
+      model_(params, options_.start_disabled, now),
+      decoder_(options_.lenient_frames),
+      gate_(options_.read_bps, now),
       rng_(seed) {
   if (options_.unplug_after_s) unplug_at_ = after_seconds(now, *options_.unplug_after_s);
 }
@@ -64,7 +70,8 @@ bool SimBoard::start(TimePoint now, std::string* error) {
 bool SimBoard::plug(TimePoint now, std::string* error) {
   link_ = PtyLink::open(link_path(), error);
   if (!link_) return false;
-  parser_ = FrameParser();
+  decoder_.reset();
+  arm_dropped_answers();  // a board plugged in has not answered anything yet
   write_error_reported_ = false;
   print_line(name() + " " + link_->device() + " " + link_->link_path());
   next_noise_.reset();
@@ -75,6 +82,7 @@ bool SimBoard::plug(TimePoint now, std::string* error) {
 void SimBoard::unplug() {
   link_.reset();
   delayed_.clear();  // answers in flight die with the cable
+  held_.clear();
   next_noise_.reset();
   print_line(name() + " unplugged");
 }
@@ -84,27 +92,65 @@ void SimBoard::cancel_schedule() {
   replug_at_.reset();
 }
 
+bool SimBoard::wants_input(TimePoint now) {
+  return link_ && held_.empty() && gate_.allowance(now) > 0;
+}
+
 void SimBoard::on_readable(TimePoint now) {
-  std::uint8_t buf[kReadChunk];
-  for (int i = 0; i < kMaxReadsPerWake && link_; ++i) {
-    const ssize_t n = ::read(link_->master_fd(), buf, sizeof buf);
-    if (n > 0) {
-      const auto bytes = QByteArrayView(buf, n);
-      for (const Frame& frame : parser_.feed(bytes)) handle_frame(frame, now);
-      continue;
+  std::uint8_t buf[PtyLink::kMaxRead];
+  for (int i = 0; i < kMaxReadsPerWake && link_ && handle_held(now); ++i) {
+    const std::size_t allowed = std::min(gate_.allowance(now), sizeof buf);
+    if (allowed == 0) return;
+    const PtyLink::ReadResult got = link_->read(buf, allowed);
+    switch (got.kind) {
+      case PtyLink::ReadResult::Kind::nothing:
+        return;
+      case PtyLink::ReadResult::Kind::opened:
+        on_open(now);
+        break;
+      case PtyLink::ReadResult::Kind::data:
+        gate_.consumed(got.size);
+        take(QByteArrayView(buf, static_cast<qsizetype>(got.size)), now);
+        break;
+      case PtyLink::ReadResult::Kind::failed:
+        // With our own slave descriptor open the master neither hangs up nor fails; if it does
+        // anyway, unplugging keeps poll() from reporting it again and again.
+        print_error(errno_message(name() + ": pseudo-terminal read failed; unplugging"));
+        unplug();
+        return;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    // With our own slave descriptor open the master neither hangs up nor fails; if it does
-    // anyway, unplugging keeps poll() from reporting it again and again.
-    print_error(errno_message(name() + ": pseudo-terminal read failed; unplugging"));
-    unplug();
-    return;
   }
 }
 
+// Every frame is logged when the board reads it, also while it is booting and drops it.
+void SimBoard::take(QByteArrayView bytes, TimePoint now) {
+  if (booting_until_ && now >= *booting_until_) {
+    booting_until_.reset();
+    decoder_.reset();  // the firmware starts with an empty buffer
+  }
+  std::vector<Frame> frames;
+  decoder_.feed(bytes, &frames);
+  for (const Frame& frame : frames) {
+    rx_log_.append(frame);
+    if (!booting_until_) held_.push_back(frame);
+  }
+  handle_held(now);
+}
+
+// Handles what was read, in order, until an EEPROM save keeps the board busy. True when
+// nothing is left waiting.
+bool SimBoard::handle_held(TimePoint now) {
+  while (!held_.empty()) {
+    if (busy_until_ && now < *busy_until_) return false;
+    busy_until_.reset();
+    const Frame frame = held_.front();
+    held_.pop_front();
+    handle_frame(frame, now);
+  }
+  return true;
+}
+
 void SimBoard::handle_frame(const Frame& frame, TimePoint now) {
-  rx_log_.append(frame);
   if (frame.id == 'r' && frame.v1 == 'd') {
     const auto answer = answer_for(frame.v2, now);
     if (!answer) return;
@@ -116,10 +162,36 @@ void SimBoard::handle_frame(const Frame& frame, TimePoint now) {
     return;
   }
   if (frame.id == 's' && frame.v1 == 'a' && frame.v2 == 'v') {
-    store();
+    store(now);
     return;
   }
   model_.apply(frame, now);  // unknown frames are ignored, as the board does
+}
+
+void SimBoard::on_open(TimePoint now) {
+  if (options_.reset_on_open_ms) {
+    // What the board had not saved is gone; so is whatever it had read or meant to send.
+    booting_until_ = now + std::chrono::milliseconds(*options_.reset_on_open_ms);
+    model_.restart(stored_, now);
+    held_.clear();
+    busy_until_.reset();
+    delayed_.clear();
+    decoder_.reset();
+  }
+  arm_dropped_answers();
+  if (options_.stall_read_ms > 0)
+    gate_.block_until(now + std::chrono::milliseconds(options_.stall_read_ms));
+}
+
+void SimBoard::arm_dropped_answers() {
+  drop_armed_.reset();
+  if (options_.drop_first_answer_all) drop_armed_.set();
+  for (const char id : options_.drop_first_answer) drop_armed_.set(static_cast<std::uint8_t>(id));
+}
+
+void SimBoard::stall(int ms, TimePoint now) {
+  gate_.unblock();
+  if (ms > 0) gate_.block_until(now + std::chrono::milliseconds(ms));
 }
 
 std::optional<Frame> SimBoard::answer_for(std::uint8_t id, TimePoint now) {
@@ -127,15 +199,25 @@ std::optional<Frame> SimBoard::answer_for(std::uint8_t id, TimePoint now) {
   const auto never = std::find_if(options_.never_answer.begin(), options_.never_answer.end(),
                                   [id](char c) { return static_cast<std::uint8_t>(c) == id; });
   if (never != options_.never_answer.end()) return std::nullopt;
-  for (auto it = options_.answers.rbegin(); it != options_.answers.rend(); ++it) {
-    if (it->id == id) return Frame{id, it->v1, it->v2};
+  std::optional<Frame> answer;
+  for (auto it = options_.answers.rbegin(); it != options_.answers.rend() && !answer; ++it) {
+    if (it->id == id) answer = Frame{id, it->v1, it->v2};
   }
-  return model_.read(id, now);
+  if (!answer) answer = model_.read(id, now);
+  // The board answered (a `Z` count restarts); the answer is lost on its way.
+  if (answer && drop_armed_.test(id)) {
+    drop_armed_.reset(id);
+    return std::nullopt;
+  }
+  return answer;
 }
 
-void SimBoard::store() {
+void SimBoard::store(TimePoint now) {
+  stored_ = model_.params();
+  busy_until_ = now + kSavePause;
+  gate_.block_until(*busy_until_);
   std::string error;
-  if (!save_params(eeprom_path(), model_.params(), &error)) print_error(name() + ": " + error);
+  if (!save_params(eeprom_path(), stored_, &error)) print_error(name() + ": " + error);
 }
 
 void SimBoard::send(const Frame& frame) {
@@ -197,6 +279,7 @@ void SimBoard::run_timers(TimePoint now) {
 
 void SimBoard::service(TimePoint now) {
   run_timers(now);
+  handle_held(now);
   while (!delayed_.empty() && delayed_.front().first <= now) {
     send(delayed_.front().second);
     delayed_.pop_front();
@@ -207,7 +290,7 @@ void SimBoard::service(TimePoint now) {
   }
 }
 
-std::optional<TimePoint> SimBoard::next_due() const {
+std::optional<TimePoint> SimBoard::next_due(TimePoint now) const {
   std::optional<TimePoint> due;
   const auto consider = [&due](const std::optional<TimePoint>& t) {
     if (t && (!due || *t < *due)) due = t;
@@ -216,6 +299,8 @@ std::optional<TimePoint> SimBoard::next_due() const {
   consider(replug_at_);
   consider(next_noise_);
   if (!delayed_.empty()) consider(delayed_.front().first);
+  if (!held_.empty()) consider(busy_until_);
+  if (link_) consider(gate_.reopens(now));
   return due;
 }
 

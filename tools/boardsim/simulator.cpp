@@ -79,7 +79,7 @@ bool Simulator::start_boards(std::string* error) {
 int Simulator::poll_timeout_ms(TimePoint now) const {
   std::optional<TimePoint> due;
   for (const auto& board : boards_) {
-    const auto t = board->next_due();
+    const auto t = board->next_due(now);
     if (t && (!due || *t < *due)) due = t;
   }
   if (!due) return -1;
@@ -98,12 +98,13 @@ void Simulator::serve() {
     fds.push_back({signals_.fd(), POLLIN, 0});
     if (commands_.fd() >= 0) fds.push_back({commands_.fd(), POLLIN, 0});
     const std::size_t first_board = fds.size();
+    const TimePoint before_poll = Clock::now();
     for (const auto& board : boards_) {
-      if (board->fd() < 0) continue;
+      if (board->fd() < 0 || !board->wants_input(before_poll)) continue;
       fds.push_back({board->fd(), POLLIN, 0});
       owners.push_back(board.get());
     }
-    if (::poll(fds.data(), fds.size(), poll_timeout_ms(Clock::now())) < 0 && errno != EINTR) {
+    if (::poll(fds.data(), fds.size(), poll_timeout_ms(before_poll)) < 0 && errno != EINTR) {
       print_error(errno_message("poll"));
       return;
     }

@@ -9,9 +9,10 @@
 
 namespace velmarin::boardsim {
 
-// Every board on one thread: a poll() loop over the signal pipe, stdin and each plugged board's
-// pseudo-terminal, sleeping until the next descriptor is readable or the next timed event of
-// any board is due (no fixed tick, so an idle simulator does not wake up at all).
+// Every board on one thread: a poll() loop over the signal pipe, stdin and the pseudo-terminal of
+// each plugged board that reads at the moment, sleeping until the next descriptor is readable or
+// the next timed event of any board is due (no fixed tick, so an idle simulator does not wake up at
+// all).
 class Simulator {
  public:
   explicit Simulator(Options options);
