@@ -9,6 +9,7 @@ packages=(
   libqcustomplot-dev libquazip1-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool bc fonts-dejavu-core
+  dpkg-dev
 )
 
 missing=()

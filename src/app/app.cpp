@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "app/firmware_window.h"
 #include "board/readback.h"
+#include "common/data_folder.h"
 #include "i18n/language.h"
 #include "ui/board_panel.h"
 #include "ui/theme.h"
@@ -97,26 +99,20 @@ App::~App() {
   boards_->shutdown();
 }
 
-QString App::data_folder() {
-  const QString exe = QCoreApplication::applicationDirPath();
-  for (const QString& candidate :
-       {exe + QStringLiteral("/data"), exe + QStringLiteral("/../share/velmarin")}) {
-    if (QFileInfo(candidate).isDir()) return QDir(candidate).absolutePath();
-  }
-  return exe + QStringLiteral("/data");
-}
-
 QWidget* App::build_header() {
   auto* header = new QWidget(this);
   auto* h = new QHBoxLayout(header);
   h->setContentsMargins(12, 10, 12, 6);
   h->setSpacing(0);
 
-  const QDir data(data_folder());
+  const QDir data(program_data_folder().path);
   for (const char* name : {"logo_36.png", "logo.png"}) {
     const QPixmap logo(data.filePath(QLatin1String(name)));
     if (logo.isNull()) continue;
     auto* image = new QLabel(header);
+    image->setObjectName(QStringLiteral("header_logo"));
+    image->setAccessibleName(kAppName);
+    logo_label_ = image;
     image->setPixmap(logo.height() > 36 ? logo.scaledToHeight(36, Qt::SmoothTransformation) : logo);
     image->setContentsMargins(0, 2, 0, 2);
     h->addWidget(image);
@@ -185,19 +181,28 @@ void App::rebuild_help_menu() {
   if (!help_menu_) return;
   try {
     help_menu_->clear();
-    // The help and firmware windows arrive with a later build: the entries are listed, disabled.
-    auto entry = [this](const char* key) {
-      help_menu_->addAction(translate(QLatin1String(key)))->setEnabled(false);
+    auto entry = [this](const char* key, auto open) {
+      connect(help_menu_->addAction(translate(QLatin1String(key))), &QAction::triggered, this,
+              open);
     };
-    entry("menu_manual");
-    entry("menu_quick_start");
-    entry("menu_tuning_checklist");
+    auto doc = [this](HelpDoc d) { return [this, d] { open_help(d); }; };
+    entry("menu_manual", doc(HelpDoc::kManual));
+    entry("menu_quick_start", doc(HelpDoc::kQuickStart));
+    entry("menu_tuning_checklist", doc(HelpDoc::kTuningChecklist));
     help_menu_->addSeparator();
-    entry("menu_disclaimer");
+    entry("menu_disclaimer", doc(HelpDoc::kDisclaimer));
     help_menu_->addSeparator();
-    entry("menu_firmware");
+    entry("menu_firmware", [this] { open_firmware_window(); });
   } catch (...) {
   }
+}
+
+QDialog* App::open_help(HelpDoc doc) {
+  return open_help_window(this, doc, lang(), [this](const QString& key) { return translate(key); });
+}
+
+FirmwareWindow* App::open_firmware_window() {
+  return FirmwareWindow::open(this, lang(), [this](const QString& key) { return translate(key); });
 }
 
 void App::set_language(const QString& code) {

@@ -5,11 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/help_window.h"
 #include "board/board_set.h"
 #include "ui/panel_host.h"
 #include "ui/text_bindings.h"
 
 class QButtonGroup;
+class QDialog;
 class QLabel;
 class QMenu;
 class QRadioButton;
@@ -19,6 +21,7 @@ class QToolButton;
 namespace velmarin {
 
 class BoardPanel;
+class FirmwareWindow;
 class Prompter;
 
 // The main window: header (logo, name, version, website link, language switch, Help menu) and a
@@ -47,6 +50,12 @@ class App : public QMainWindow, public PanelHost {
   QTabWidget* notebook() const { return notebook_; }
   QMenu* help_menu() const { return help_menu_; }
   double last_geometry_change() const { return last_geometry_change_; }
+  // The header's logo, or null when no logo file could be loaded.
+  QLabel* logo_label() const { return logo_label_; }
+
+  // The Help menu's windows, in the current language; null when one could not be built.
+  QDialog* open_help(HelpDoc doc);
+  FirmwareWindow* open_firmware_window();
 
   // Disconnects every board (stopping its threads), then lets the window go.
   void on_close_request();
@@ -63,12 +72,12 @@ class App : public QMainWindow, public PanelHost {
   void rebuild_help_menu();
   void on_tab_changed(int index);
   void rebuild_all_copy_menus();
-  static QString data_folder();
 
   std::unique_ptr<BoardSet> boards_;
   TextBindings bindings_;
   QTabWidget* notebook_ = nullptr;
   std::vector<BoardPanel*> panels_;
+  QLabel* logo_label_ = nullptr;
   QToolButton* help_button_ = nullptr;
   QMenu* help_menu_ = nullptr;
   QRadioButton* radio_pl_ = nullptr;

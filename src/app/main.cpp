@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QTextStream>
 #include <clocale>
 
 #include "app/app.h"
+#include "app/install_check.h"
 #include "common/log_dir.h"
 #include "ui/qt_prompter.h"
 #include "ui/theme.h"
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
   velmarin::QtPrompter prompter;
   velmarin::App window(&prompter);
   prompter.set_parent(&window);
+  if (QApplication::arguments().contains(QStringLiteral("--check-install"))) {
+    QTextStream out(stdout);
+    return velmarin::run_install_check(window, out);
+  }
   window.show();
   return QApplication::exec();
 }
