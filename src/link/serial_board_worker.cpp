@@ -83,7 +83,18 @@ class LinkSession : public QObject {
   void begin() {
     QTimer::singleShot(0, this, [this] { open_step(); });
   }
-  void quit() { loop_.quit(); }
+  // Frames queued before the stop still leave while the port is open: an EEPROM save sent just
+  // before the program closes must reach the board, not die in the queue. The stop flag already
+  // keeps the regular drain from writing, so the queue is written out here once more, and the
+  // driver gets a bounded moment to take the bytes.
+  void quit() {
+    if (port_.isOpen() && !failing_) {
+      QByteArray payload;
+      while (!failing_ && w_.take_tx(&payload)) write_payload(payload);
+      if (port_.isOpen() && port_.bytesToWrite() > 0) port_.waitForBytesWritten(kWriteTimeoutMs);
+    }
+    loop_.quit();
+  }
 
   // A send or a poll-list/period change from another thread.
   void wake() {
