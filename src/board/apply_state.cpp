@@ -11,10 +11,11 @@ namespace velmarin {
 
 namespace {
 
+// Every key not listed here is risky (Ks, reverse PWM, PWM frequency, divider, and any key this
+// list does not know): a new key must be shown safe before it may go out without SHIFT.
 const QStringList kSafeKeys = {"kp1",     "ki1",     "kd1",     "kp2",     "ki2",  "kd2",
                                "pwmmin1", "pwmmax1", "pwmmin2", "pwmmax2", "lim1", "clip1",
                                "lim2",    "clip2",   "dead1",   "dead2"};
-const QStringList kRiskyKeys = {"ks1", "ks2", "pwmrev1", "pwmrev2", "fpwm_khz", "fpid_div"};
 
 QString yes_no(bool v, bool upper) {
   if (upper) return v ? QStringLiteral("YES") : QStringLiteral("NO");

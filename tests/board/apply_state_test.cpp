@@ -82,21 +82,46 @@ TEST_F(ApplyStates, SameStateTwiceIsLoggedOnceAndNoDiffClearsTheIniMark) {
       "\nApply-Safe: sends only SAFE changes (PID/PWM/limits)."));
 }
 
-TEST_F(ApplyStates, PressWithoutConnection) {
-  board().apply().apply_click(false);
-  ASSERT_EQ(prompter_.asked.size(), 1u);
-  EXPECT_EQ(prompter_.asked[0].kind, "warning");
-  EXPECT_EQ(prompter_.asked[0].title, "Apply");
-  EXPECT_EQ(prompter_.asked[0].text, "Apply blocked: no connection to Arduino.");
-  EXPECT_EQ(apply_log().last(), "APPLY_BLOCKED reason=no-connection");
-}
-
-TEST_F(ApplyStates, BlockedPressExplainsWhy) {
-  connect_offline();
-  board().apply().apply_click(false);
-  ASSERT_EQ(prompter_.asked.size(), 1u);
-  EXPECT_EQ(prompter_.asked[0].text, "Apply blocked: NO_CHANGES \u2014 baseline == current");
-  EXPECT_EQ(apply_log().last(), "APPLY_BLOCKED state=NO_CHANGES reason=baseline == current");
+// A press that is refused says why in a box and in the log, and sends nothing.
+TEST_F(ApplyStates, RefusedPressesExplainThemselves) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    const char* kind;
+    QString title;
+    QString text;
+    QString log;
+  };
+  const std::vector<Case> cases = {
+      {"no connection", [] {}, "warning", "Apply", "Apply blocked: no connection to Arduino.",
+       "APPLY_BLOCKED reason=no-connection"},
+      {"nothing changed", [&] { connect_offline(); }, "warning", "Apply",
+       "Apply blocked: NO_CHANGES \u2014 baseline == current",
+       "APPLY_BLOCKED state=NO_CHANGES reason=baseline == current"},
+      {"fields broken after the last evaluation",
+       [&] {
+         f().v_kp1.set("5");
+         settle();  // READY_SAFE; the values are read again at the press
+         for (const char* key : {"kp2", "ki2", "kd2", "ks2", "dead2", "lim2", "pwmmin2"})
+           f().field(key)->set("q");
+       },
+       "error", "Validation",
+       "kp2: not an int; ki2: not an int; kd2: not an int; ks2: not an int; pwmmin2: not an int; "
+       "lim2: not an int",
+       "APPLY_BLOCKED validation=kp2: not an int;ki2: not an int;kd2: not an int;ks2: not an "
+       "int;pwmmin2: not an int;lim2: not an int"},
+  };
+  for (const Case& c : cases) {
+    c.setup();
+    prompter_.clear();
+    board().apply().apply_click(false);
+    ASSERT_EQ(prompter_.asked.size(), 1u) << c.name;
+    EXPECT_EQ(prompter_.asked[0].kind, c.kind) << c.name;
+    EXPECT_EQ(prompter_.asked[0].title, c.title) << c.name;
+    EXPECT_EQ(prompter_.asked[0].text, c.text) << c.name;
+    EXPECT_EQ(apply_log().last(), c.log) << c.name;
+    EXPECT_FALSE(board().changes().eeprom_dirty) << c.name << ": nothing was sent";
+  }
 }
 
 TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
@@ -115,24 +140,6 @@ TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
   prompter_.answers = {true};
   board().apply().apply_click(false);
   EXPECT_EQ(prompter_.asked.back().text, "Apply blocked: NO_CHANGES \u2014 baseline == current");
-}
-
-TEST_F(ApplyStates, ValidationFailureAtPressTime) {
-  connect_offline();
-  f().v_kp1.set("5");
-  settle();  // READY_SAFE
-  for (const char* key : {"kp2", "ki2", "kd2", "ks2", "dead2", "lim2", "pwmmin2"})
-    f().field(key)->set("q");
-  board().apply().apply_click(false);  // the state still says READY_SAFE; the values are re-read
-  ASSERT_EQ(prompter_.asked.size(), 1u);
-  EXPECT_EQ(prompter_.asked[0].kind, "error");
-  EXPECT_EQ(prompter_.asked[0].title, "Validation");
-  EXPECT_EQ(prompter_.asked[0].text,
-            "kp2: not an int; ki2: not an int; kd2: not an int; ks2: not an int; "
-            "pwmmin2: not an int; lim2: not an int");
-  EXPECT_EQ(apply_log().last(),
-            "APPLY_BLOCKED validation=kp2: not an int;ki2: not an int;kd2: not an int;ks2: not an "
-            "int;pwmmin2: not an int;lim2: not an int");
 }
 
 TEST_F(ApplyStates, SafeSendMovesTheBaselineButKeepsRiskyKeysPending) {
@@ -173,6 +180,7 @@ TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
   const qsizetype mark = apply_log().size();
 
   board().apply().apply_click(false);
+  ASSERT_NE(prompter_.last(), nullptr);
   EXPECT_EQ(prompter_.last()->title, "Apply (risky changes detected)");
   board().apply().apply_click(true);  // script answers No
   EXPECT_EQ(prompter_.last()->title, "Apply \u2014 confirm (risky)");
@@ -220,6 +228,7 @@ TEST_F(ApplyStates, RefusedFramesMakeTheSafeSendReportATxDrop) {
   ASSERT_EQ(board().apply().state(), ApplyState::READY_SAFE);
   board().worker()->stop();  // a worker that is stopping refuses every frame
   board().apply().apply_click(false);
+  ASSERT_NE(prompter_.last(), nullptr);
   EXPECT_EQ(prompter_.last()->text, "Could not send all frames (TX drop).");
   const QStringList log = apply_log();
   EXPECT_EQ(log.mid(log.size() - 2),

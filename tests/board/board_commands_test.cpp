@@ -41,29 +41,29 @@ TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
     ASSERT_EQ(prompter_.asked.size(), 1u) << key;
     EXPECT_EQ(prompter_.asked[0].title, "Validation");
     EXPECT_EQ(prompter_.asked[0].text, message);
-    EXPECT_FALSE(board().changes().eeprom_dirty) << "nothing was sent";
+    EXPECT_FALSE(board().changes().eeprom_dirty) << key;
+    EXPECT_TRUE(handed_to_worker().isEmpty()) << key << ": nothing may go out";
     f().field(key)->set(before);
   }
 }
 
-TEST_F(BoardCommandsTest, FullApplySyncsTheDividerAndLiftsAClipBelowItsLimit) {
+// The frames of a full apply are audited on the wire (apply_wire_test); here, what stays behind
+// when a later field fails, and the flags of a full apply that went out.
+TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
   connect_offline();
   f().v_div1.set("4");
   f().v_div2.set("2");
-  f().v_lim1.set("40");
-  f().v_clip1.set("+30");  // a signed text slips past the typing rule
-  f().v_kp1.set("x");      // fails after the divider step: the sync stays
+  f().v_kp1.set("x");  // fails after the divider step: the sync stays
   EXPECT_FALSE(board().commands().apply_full());
   EXPECT_EQ(f().v_div2.get(), "4");
   EXPECT_EQ(board().var_arduino_status().get(),
             "Arduino: Auto-fix: Fpid divider synced (board-wide)");
+  EXPECT_TRUE(handed_to_worker().isEmpty());
 
   f().v_kp1.set("0");
-  f().v_div2.set("2");
   board().changes().ui_dirty = true;
   EXPECT_TRUE(board().commands().apply_full());
-  EXPECT_EQ(f().v_div2.get(), "4");
-  EXPECT_EQ(f().v_clip1.get(), "40");
+  EXPECT_EQ(handed_to_worker().size(), 16);
   EXPECT_FALSE(board().changes().ui_dirty);
   EXPECT_TRUE(board().changes().eeprom_dirty);
   EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED (full params sent)");
@@ -93,6 +93,7 @@ TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].text, "Read-back baseline missing. Run Read-back first.");
   EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_TRUE(handed_to_worker().isEmpty()) << "neither parameters nor sav";
 }
 
 TEST_F(BoardCommandsTest, EnableReportsOnTheStatusLine) {

@@ -103,6 +103,42 @@ TEST(CollectParams, Table) {
   }
 }
 
+// Each dependency rule alone: broken by one step over the line, kept at the line itself.
+TEST(CollectParams, DependencyRules) {
+  struct Rule {
+    const char* lhs;
+    const char* rhs;
+    bool lhs_above;  // the rule breaks when lhs > rhs (else when lhs < rhs)
+    const char* text;
+  };
+  const std::vector<Rule> rules = {
+      {"pwmmin1", "pwmmax1", true, "pwmmin1 > pwmmax1"},
+      {"pwmrev1", "pwmmax1", true, "pwmrev1 > pwmmax1"},
+      {"clip1", "lim1", false, "clip1 < lim1"},
+      {"dead1", "clip1", true, "dead1 > clip1"},
+      {"pwmmin2", "pwmmax2", true, "pwmmin2 > pwmmax2"},
+      {"pwmrev2", "pwmmax2", true, "pwmrev2 > pwmmax2"},
+      {"clip2", "lim2", false, "clip2 < lim2"},
+      {"dead2", "clip2", true, "dead2 > clip2"},
+  };
+  for (const Rule& r : rules) {
+    for (const bool broken : {true, false}) {
+      ParamFields fields;
+      // Everything else well inside every rule, so only this rule can fire.
+      for (const char* key : {"pwmmax1", "pwmmax2", "clip1", "clip2"})
+        fields.field(key)->set("200");
+      fields.field(r.rhs)->set("100");
+      const int at_line = 100, over = r.lhs_above ? 101 : 99;
+      fields.field(r.lhs)->set(QString::number(broken ? over : at_line));
+      const Collected got = collect_params(fields);
+      const QStringList expected =
+          broken ? QStringList{QStringLiteral("dependency: ") + r.text} : QStringList{};
+      EXPECT_EQ(got.errors, expected) << r.text << (broken ? " broken" : " kept");
+      EXPECT_EQ(got.params.keys().size(), 22) << r.text;
+    }
+  }
+}
+
 TEST(CollectParams, DividerMirrorIsNotValidated) {
   ParamFields fields;
   fields.v_div2.set("garbage");

@@ -1,4 +1,5 @@
-// What reaches the board, audited from the simulator's receive log.
+// What reaches the board, audited from the simulator's receive log: the exact frames (ids, both
+// value bytes, order) and nothing else.
 #include <gtest/gtest.h>
 
 #include "board/wire.h"
@@ -10,8 +11,11 @@ namespace {
 
 using test::SimBoard;
 
-// The simulator's default image (see tools/boardsim/README.md).
-constexpr int kRev1 = 180;
+// The simulator's default image (see tools/boardsim/README.md). Every value differs from the
+// others of its frame, so a swapped or borrowed value shows.
+constexpr int kKp1 = 400, kKi1 = 40, kKd1 = 1200, kKp2 = 420, kKi2 = 30, kKd2 = 1100;
+constexpr int kPwmMin1 = 50, kPwmMax1 = 200, kPwmMin2 = 45, kPwmMax2 = 210;
+constexpr int kRev1 = 180, kRev2 = 190, kLim1 = 40, kClip1 = 80, kLim2 = 35, kClip2 = 90;
 
 Frame word(char id, int value) {
   return {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(value >> 8),
@@ -21,6 +25,10 @@ Frame pair(char id, int a, int b) {
   return {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(a),
           static_cast<std::uint8_t>(b)};
 }
+const Frame kSav = pair('s', 'a', 'v');
+const Frame kEna = pair('e', 'n', 'a');
+
+using Edits = std::vector<std::pair<const char*, const char*>>;
 
 class ApplyOnTheWire : public ::testing::Test {
  protected:
@@ -30,100 +38,172 @@ class ApplyOnTheWire : public ::testing::Test {
     test::settle_board(*b_.board, 150);
     ASSERT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES);
   }
+  void edit(const Edits& edits) {
+    for (const auto& [key, text] : edits) b_.f().field(key)->set(text);
+  }
   // Lets the debounced evaluation catch up with the edits, then presses Apply.
   void press(bool shift) {
     test::settle_board(*b_.board, 200);
     b_.board->apply().apply_click(shift);
   }
-  std::vector<Frame> sent_after_settling() {
-    test::pump_for(300);
-    return b_.commands();
+  // The frames a step sent, and only those: everything queued by `step` has reached the board.
+  std::vector<Frame> frames_of(const std::function<void()>& step) {
+    const std::size_t before = b_.commands_after_sync().size();
+    step();
+    return b_.new_commands_after_sync(before);
   }
 
   SimBoard b_{31};
 };
 
-TEST_F(ApplyOnTheWire, AGainChangeSendsItsMotorsThreeGainsAndNothingElse) {
-  b_.f().v_kp1.set("450");
-  press(false);
-  ASSERT_TRUE(b_.wait_commands(3));
-  EXPECT_EQ(sent_after_settling(),
-            (std::vector<Frame>{word('D', 450), word('G', 40), word('J', 1200)}));
-  EXPECT_TRUE(b_.prompter.asked.empty());
+TEST_F(ApplyOnTheWire, SafeSendSendsEachChangedGroupExactly) {
+  struct Case {
+    const char* name;
+    Edits edits;
+    std::vector<Frame> frames;
+  };
+  // One case per group, then all groups at once; each case starts from the baseline the previous
+  // one left behind.
+  const std::vector<Case> cases = {
+      {"motor 1 gains", {{"ki1", "41"}}, {word('D', kKp1), word('G', 41), word('J', kKd1)}},
+      {"motor 2 gains", {{"kd2", "1101"}}, {word('E', kKp2), word('H', kKi2), word('K', 1101)}},
+      {"PWM limits of motor 1", {{"pwmmin1", "51"}}, {pair('P', 51, kPwmMax1)}},
+      {"PWM limits of motor 2", {{"pwmmax2", "211"}}, {pair('Q', kPwmMin2, 211)}},
+      {"dead zone 1 with the board's reverse PWM", {{"dead1", "5"}}, {pair('V', 5, kRev1)}},
+      {"dead zone 2 with the board's reverse PWM", {{"dead2", "6"}}, {pair('W', 6, kRev2)}},
+      {"limit and clip of motor 1", {{"clip1", "85"}}, {pair('S', kLim1, 85)}},
+      {"limit and clip of motor 2", {{"lim2", "36"}}, {pair('T', 36, kClip2)}},
+      {"every group, in wire order",
+       {{"lim2", "37"},
+        {"clip1", "86"},
+        {"dead2", "7"},
+        {"dead1", "4"},
+        {"pwmmax2", "212"},
+        {"pwmmin1", "52"},
+        {"kp2", "421"},
+        {"kp1", "401"}},
+       {word('D', 401), word('G', 41), word('J', kKd1), word('E', 421), word('H', kKi2),
+        word('K', 1101), pair('P', 52, kPwmMax1), pair('Q', kPwmMin2, 212), pair('V', 4, kRev1),
+        pair('W', 7, kRev2), pair('S', kLim1, 86), pair('T', 37, kClip2)}},
+  };
+  for (const Case& c : cases) {
+    edit(c.edits);
+    EXPECT_EQ(frames_of([&] { press(false); }), c.frames) << c.name;
+    EXPECT_TRUE(b_.prompter.asked.empty()) << c.name;
+    test::settle_board(*b_.board, 100);
+    EXPECT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES) << c.name;
+  }
+  EXPECT_EQ(b_.sim().param(31, "kd2"), 1101);
+  EXPECT_EQ(b_.sim().param(31, "lim2"), 37);
 }
 
-TEST_F(ApplyOnTheWire, ADeadZoneChangeCarriesTheBaselinesReversePwm) {
-  b_.f().v_dead1.set("5");
-  press(false);
-  ASSERT_TRUE(b_.wait_commands(1));
-  EXPECT_EQ(sent_after_settling(), (std::vector<Frame>{pair('V', 5, kRev1)}));
-  EXPECT_EQ(b_.sim().param(31, "dead1"), 5);
-  EXPECT_EQ(b_.sim().param(31, "pwmrev1"), kRev1);
+TEST_F(ApplyOnTheWire, MixedSafeAndRiskyEditsSendNothingWithoutShiftAndOnlySafeGroupsOnSave) {
+  edit({{"kp2", "500"}, {"pwmrev2", "100"}, {"dead2", "7"}, {"ks1", "5"}, {"lim1", "41"}});
+  EXPECT_TRUE(frames_of([&] { press(false); }).empty());
+  ASSERT_NE(b_.prompter.last(), nullptr);
+  EXPECT_EQ(b_.prompter.last()->title, "Apply (risky changes detected)");
+
+  // The safe part of an EEPROM save: the dead-zone frame keeps the board's reverse PWM.
+  EXPECT_EQ(frames_of([&] { EXPECT_TRUE(b_.board->commands().save_eeprom(false)); }),
+            (std::vector<Frame>{word('E', 500), word('H', kKi2), word('K', kKd2),
+                                pair('W', 7, kRev2), pair('S', 41, kClip1), kSav}));
+  test::settle_board(*b_.board, 100);
+  EXPECT_EQ(b_.board->apply().state(), ApplyState::READY_RISKY);
+  EXPECT_EQ(b_.board->apply().reason(), "safe=- risky=ks1,pwmrev2");
 }
 
-TEST_F(ApplyOnTheWire, ARiskyChangeNeedsShiftAndYes) {
+TEST_F(ApplyOnTheWire, ARiskyChangeNeedsShiftAndYesThenSendsTheFullSet) {
   b_.f().v_pwmrev1.set("150");
-  press(false);  // no SHIFT: refused
   b_.prompter.answers = {false};
-  press(true);  // SHIFT, then No
-  test::pump_for(300);
-  EXPECT_TRUE(b_.commands().empty());
+  const std::vector<Frame> refused = frames_of([&] {
+    press(false);  // no SHIFT: refused
+    press(true);   // SHIFT, then No
+  });
+  EXPECT_TRUE(refused.empty());
 
   b_.prompter.answers = {true};
-  press(true);
-  ASSERT_TRUE(b_.wait_commands(16));
   const std::vector<Frame> expected = {
-      word('D', 400),     word('G', 40),      word('J', 1200),   word('M', 1),
-      word('E', 420),     word('H', 30),      word('K', 1100),   word('N', 2),
+      word('D', kKp1),    word('G', kKi1),    word('J', kKd1),   word('M', 1),
+      word('E', kKp2),    word('H', kKi2),    word('K', kKd2),   word('N', 2),
       pair('P', 50, 200), pair('Q', 45, 210), pair('V', 2, 150), pair('W', 3, 190),
       pair('S', 40, 80),  pair('T', 35, 90),  pair('Z', 4, 0),   pair('~', 31, 31)};
   // The PWM frequency is never read back: the editor's own value goes out.
-  EXPECT_EQ(sent_after_settling(), expected);
+  EXPECT_EQ(frames_of([&] { press(true); }), expected);
   test::settle_board(*b_.board, 100);
   EXPECT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES);
   EXPECT_EQ(b_.board->changes().baseline()->value("pwmrev1"), "150");
 }
 
-TEST_F(ApplyOnTheWire, FullApplyWithFixedUpDividerAndClip) {
-  b_.f().v_fpwm_khz.set("31");
-  b_.f().v_div1.set("4");
-  b_.f().v_div2.set("2");
-  b_.f().v_lim1.set("40");
-  b_.f().v_clip1.set("+30");  // a signed text slips past the typing rule; the full send fixes it
-  ASSERT_TRUE(b_.board->commands().apply_full());
-  ASSERT_TRUE(b_.wait_commands(16));
-  const std::vector<Frame> got = sent_after_settling();
-  ASSERT_EQ(got.size(), 16u);
-  EXPECT_EQ(got[12], pair('S', 40, 40));
-  EXPECT_EQ(got[14], pair('Z', 4, 0));
-  EXPECT_EQ(got[15], pair('~', 31, 31));
-  EXPECT_EQ(b_.f().v_clip1.get(), "40");
-  EXPECT_EQ(b_.f().v_div2.get(), "4");
-  EXPECT_EQ(b_.sim().param(31, "fpwm_khz"), 31);
+TEST_F(ApplyOnTheWire, FullApplyLiftsEachClipBelowItsLimitAndSyncsTheDivider) {
+  struct Case {
+    const char* name;
+    Edits edits;
+    std::size_t index;  // of the limit/clip frame among the 16
+    Frame frame;
+    const char* clip_key;
+    QString status;
+  };
+  // A signed text slips past the typing rule; the full send fixes it.
+  const std::vector<Case> cases = {
+      {"motor 1",
+       {{"lim1", "40"}, {"clip1", "+30"}},
+       12,
+       pair('S', 40, 40),
+       "clip1",
+       "Arduino: Auto-fix: Clip Input M1 -> 40 (>= Max Limits)"},
+      {"motor 2",
+       {{"lim2", "50"}, {"clip2", "+20"}},
+       13,
+       pair('T', 50, 50),
+       "clip2",
+       "Arduino: Auto-fix: Clip Input M2 -> 50 (>= Max Limits)"},
+  };
+  for (const Case& c : cases) {
+    edit(c.edits);
+    b_.f().v_div1.set("4");
+    b_.f().v_div2.set("2");
+    b_.arduino.clear();
+    const std::vector<Frame> got =
+        frames_of([&] { EXPECT_TRUE(b_.board->commands().apply_full()); });
+    ASSERT_EQ(got.size(), 16u) << c.name;
+    EXPECT_EQ(got[c.index], c.frame) << c.name;
+    EXPECT_EQ(got[14], pair('Z', 4, 0)) << c.name;
+    EXPECT_EQ(b_.f().field(c.clip_key)->get(), QString::number(c.frame.v1)) << c.name;
+    EXPECT_EQ(b_.f().v_div2.get(), "4") << c.name;
+    EXPECT_TRUE(b_.arduino.contains(c.status)) << c.name << b_.arduino.join(" | ");
+    EXPECT_TRUE(b_.arduino.contains("Arduino: Auto-fix: Fpid divider synced (board-wide)"));
+  }
+}
+
+TEST_F(ApplyOnTheWire, BoardCommandsSendTheirFramesAndNothingElse) {
+  EXPECT_EQ(frames_of([&] { b_.board->commands().enable_board(); }), std::vector<Frame>{kEna});
+
+  b_.f().v_kp1.set("401");  // pending, but a refused field stops the whole full apply
+  b_.f().v_fpwm_khz.set("80");
+  EXPECT_TRUE(frames_of([&] { EXPECT_FALSE(b_.board->commands().apply_full()); }).empty());
+  ASSERT_NE(b_.prompter.last(), nullptr);
+  EXPECT_EQ(b_.prompter.last()->text, "Fpwm (kHz): zakres 1..60");
 }
 
 TEST_F(ApplyOnTheWire, EepromSaveSendsPendingSafeChangesThenSav) {
   struct Case {
     const char* name;
-    std::vector<std::pair<QString, QString>> edits;
+    Edits edits;
     std::vector<Frame> frames;
   };
   const std::vector<Case> cases = {
-      {"nothing pending", {}, {pair('s', 'a', 'v')}},
-      {"only a risky change", {{"ks2", "9"}}, {pair('s', 'a', 'v')}},
+      {"nothing pending", {}, {kSav}},
+      {"only a risky change", {{"ks2", "9"}}, {kSav}},
       {"dead zone and reverse PWM",
        {{"dead1", "6"}, {"pwmrev1", "120"}},
-       {pair('V', 6, kRev1), pair('s', 'a', 'v')}},
+       {pair('V', 6, kRev1), kSav}},
   };
-  std::size_t before = 0;
-  for (const auto& c : cases) {
-    for (const auto& [key, text] : c.edits) b_.f().field(key)->set(text);
+  for (const Case& c : cases) {
+    edit(c.edits);
     test::settle_board(*b_.board, 200);
-    ASSERT_TRUE(b_.board->commands().save_eeprom(false)) << c.name;
-    ASSERT_TRUE(b_.wait_commands(before + c.frames.size())) << c.name;
-    const std::vector<Frame> all = sent_after_settling();
-    EXPECT_EQ(std::vector<Frame>(all.begin() + before, all.end()), c.frames) << c.name;
-    before = all.size();
+    EXPECT_EQ(frames_of([&] { EXPECT_TRUE(b_.board->commands().save_eeprom(false)) << c.name; }),
+              c.frames)
+        << c.name;
   }
   test::settle_board(*b_.board, 200);
   EXPECT_TRUE(b_.board->changes().is_pending("pwmrev1"));

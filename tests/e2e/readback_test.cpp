@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "support/board_fixture.h"
 #include "support/sim_board.h"
@@ -38,7 +39,8 @@ TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
   for (int i = 1; i <= 16; ++i)
     expected_status << QStringLiteral("Arduino: Read-Back: %1/16").arg(i);
   expected_status << "Arduino: Read-Back: OK (16/16)";
-  EXPECT_EQ(b.arduino, expected_status);
+  // "connected" clears itself after 2.5 s, which a slow machine may reach during the read-back.
+  EXPECT_EQ(b.arduino.filter(QRegularExpression("^Arduino: (?!\u2014$)")), expected_status);
 
   const std::vector<std::pair<const char*, const char*>> fields = {
       {"kp1", "400"},     {"ki1", "40"},      {"kd1", "1200"},    {"ks1", "1"},
@@ -90,10 +92,15 @@ TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
 TEST(Readback, AnIdNeverAnsweredEndsIncompleteSoonAfterTheLastNewId) {
   SimBoard b(42, {"--never-answer", "Z"});
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  // Repeated answers rewrite the same count; only a count not seen before is a new id.
   QElapsedTimer since_last_new;
+  QSet<QString> counts;
   QObject::connect(&b.board->var_arduino_status(), &ObservableText::written, [&](const QString& s) {
-    if (QRegularExpression(R"(^Arduino: Read-Back: \d+/16$)").match(s).hasMatch())
+    if (QRegularExpression(R"(^Arduino: Read-Back: \d+/16$)").match(s).hasMatch() &&
+        !counts.contains(s)) {
+      counts.insert(s);
       since_last_new.start();
+    }
   });
   ASSERT_TRUE(b.connect_and_read_back("Arduino: Read-Back: incomplete (15/16) missing: Z"))
       << b.arduino;

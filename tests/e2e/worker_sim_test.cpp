@@ -210,5 +210,22 @@ TEST(WorkerOnTheWire, EmptyPollListStillHandlesReceivedAndQueuedFrames) {
   EXPECT_EQ(rec.frames[3].id, 'Q');
 }
 
+TEST(WorkerOnTheWire, ANewPollListStartsAtItsFirstEntry) {
+  test::TempLogs logs;
+  test::BoardSimProcess sim({"--com", "12"});
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  Recorder rec;
+  SerialBoardWorker worker({"Board 1", "COM12", 500000}, rec.frame_handler(), rec.status_handler(),
+                           1.0);  // a second between polls: room to swap the list in between
+  worker.set_poll_cmds({QByteArray("[rdD]"), QByteArray("[rdE]"), QByteArray("[rdG]")});
+  worker.start();
+  ASSERT_TRUE(test::wait_until([&] { return poll_ids(sim.received(12)).size() == 1; }));
+  worker.set_poll_cmds({QByteArray("[rdH]"), QByteArray("[rdJ]")});
+  ASSERT_TRUE(test::wait_until([&] { return poll_ids(sim.received(12)).size() >= 3; }));
+  worker.stop();
+  const std::vector<char> ids = poll_ids(sim.received(12));
+  EXPECT_EQ(std::vector<char>(ids.begin(), ids.begin() + 3), (std::vector<char>{'D', 'H', 'J'}));
+}
+
 }  // namespace
 }  // namespace velmarin

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "board/board_controller.h"
+#include "link/raw_frame_log.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -69,6 +70,21 @@ class BoardFixture : public ::testing::Test {
   }
   // Apply-safe log messages written after the first `skip` ones.
   QStringList apply_log_since(qsizetype skip) const { return apply_log().mid(skip); }
+
+  // Rows of the board's raw frame log of one kind ("TXQ", "TX_DROP", ...), as "id,v1,v2,word".
+  // Every frame a command hands to the worker leaves a TXQ or TX_DROP row, so these rows tell what
+  // a command tried to send even when no board is there.
+  QStringList raw_rows(const QString& kind) const {
+    QFile file(logs_.file(RawFrameLog::file_name_for(board_->board_name())));
+    QStringList rows;
+    if (!file.open(QIODevice::ReadOnly)) return rows;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+      if (line.section(',', 1, 1) == kind) rows << line.section(',', 2);
+    }
+    return rows;
+  }
+  // Frames the board's commands handed to the worker, whether it took them or not.
+  QStringList handed_to_worker() const { return raw_rows("TXQ") + raw_rows("TX_DROP"); }
 
   TempLogs logs_;
   QTemporaryDir ports_;

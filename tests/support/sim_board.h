@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "board/board_controller.h"
+#include "board/wire.h"
 #include "support/boardsim_process.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -54,13 +55,42 @@ class SimBoard {
     return wait_until([&] { return commands().size() >= n; }, ms);
   }
 
+  // The command frames the board has received once everything queued before this call has
+  // reached it: a read request for an id no board knows goes out behind those frames (the worker
+  // keeps queue order) and is waited for. This proves "nothing else was sent" without a pause.
+  std::vector<Frame> commands_after_sync(int ms = 8000) {
+    auto worker = board->worker();
+    if (worker && worker->send(wire::read_request(kSyncId))) {
+      const std::size_t want = ++syncs_;
+      const bool arrived = wait_until([&] { return syncs_received() >= want; }, ms);
+      EXPECT_TRUE(arrived) << "the sync request never reached the board";
+    }
+    return commands();
+  }
+  // Commands received after the first `from` ones (see commands_after_sync).
+  std::vector<Frame> new_commands_after_sync(std::size_t from) {
+    const std::vector<Frame> all = commands_after_sync();
+    return from >= all.size()
+               ? std::vector<Frame>{}
+               : std::vector<Frame>(all.begin() + static_cast<long>(from), all.end());
+  }
+
   TempLogs logs;
   ScriptedPrompter prompter;
   std::unique_ptr<BoardController> board;
   QStringList arduino;
 
  private:
+  static constexpr char kSyncId = '#';
+  std::size_t syncs_received() const {
+    std::size_t n = 0;
+    for (const Frame& fr : sim_.received(com_))
+      n += fr.id == 'r' && fr.v1 == 'd' && fr.v2 == kSyncId;
+    return n;
+  }
+
   int com_;
+  std::size_t syncs_ = 0;
   BoardSimProcess sim_;
 };
 
