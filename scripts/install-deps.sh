@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Velmarin needs to build, run and test, skipping those already
-# present. Works as root; uses sudo otherwise.
+# present. Works as root; uses sudo otherwise. With --fuzz also clang and its libFuzzer runtime
+# (only the optional fuzz build needs them).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,10 @@ packages=(
   xvfb xauth imagemagick xdotool bc fonts-dejavu-core
   dpkg-dev
 )
+
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

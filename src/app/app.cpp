@@ -52,8 +52,10 @@ QString App::window_title() {
 
 App::App(Prompter* prompter, const QString& language, QWidget* parent)
     : QMainWindow(parent),
-      boards_(std::make_unique<BoardSet>(prompter,
+      prompter_(prompter != nullptr ? *prompter : silent_prompter_),
+      boards_(std::make_unique<BoardSet>(&prompter_,
                                          language.isEmpty() ? detect_windows_lang() : language)),
+      profiles_(std::make_unique<AllBoardsIni>(*boards_, prompter_, kAppName, kVersion)),
       bindings_([this](const QString& key, const QString& def) {
         return boards_->language().tr(key,
                                       def.isEmpty() ? std::nullopt : std::optional<QString>(def));
@@ -239,13 +241,6 @@ void App::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   QTimer::singleShot(0, this, &App::on_close_request);
-}
-
-void App::on_close_request() {
-  if (closing_) return;
-  boards_->shutdown();
-  closing_ = true;
-  close();
 }
 
 void App::moveEvent(QMoveEvent* event) {

@@ -2,11 +2,15 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/help_window.h"
 #include "board/board_set.h"
+#include "profiles/all_boards_ini.h"
+#include "profiles/close_procedure.h"
 #include "ui/panel_host.h"
 #include "ui/text_bindings.h"
 
@@ -22,7 +26,6 @@ namespace velmarin {
 
 class BoardPanel;
 class FirmwareWindow;
-class Prompter;
 
 // The main window: header (logo, name, version, website link, language switch, Help menu) and a
 // notebook with the three board panels. Owns the board set and the panels. The close request
@@ -41,6 +44,7 @@ class App : public QMainWindow, public PanelHost {
   TextBindings& bindings() override { return bindings_; }
   QString translate(const QString& key) const override { return boards_->translate(key); }
   BoardSet& boards() override { return *boards_; }
+  AllBoardsIni& profiles() override { return *profiles_; }
   QWidget* host_window() override { return this; }
 
   const QString& lang() const { return boards_->language().lang(); }
@@ -57,8 +61,15 @@ class App : public QMainWindow, public PanelHost {
   QDialog* open_help(HelpDoc doc);
   FirmwareWindow* open_firmware_window();
 
-  // Disconnects every board (stopping its threads), then lets the window go.
+  // The window's close request: with unsaved changes on any board, the "Pending changes" dialog
+  // decides whether the program ends; then every board is shut down and the window goes.
   void on_close_request();
+  // Shows the dialog until it has gone and returns how it ended; nothing when it could not be
+  // shown. Tests replace it.
+  using CloseDialogRunner = std::function<std::optional<CloseResult>(CloseChanges&)>;
+  void set_close_dialog_runner(CloseDialogRunner runner) {
+    close_dialog_runner_ = std::move(runner);
+  }
   static QString window_title();
 
  protected:
@@ -72,8 +83,14 @@ class App : public QMainWindow, public PanelHost {
   void rebuild_help_menu();
   void on_tab_changed(int index);
   void rebuild_all_copy_menus();
+  bool confirm_close(const BoardList& pending);
+  std::optional<CloseResult> run_close_dialog(CloseChanges& logic);
 
+  SilentPrompter silent_prompter_;
+  Prompter& prompter_;  // message boxes and file dialogs; the silent one when none was given
   std::unique_ptr<BoardSet> boards_;
+  std::unique_ptr<AllBoardsIni> profiles_;
+  CloseDialogRunner close_dialog_runner_;
   TextBindings bindings_;
   QTabWidget* notebook_ = nullptr;
   std::vector<BoardPanel*> panels_;
@@ -84,6 +101,7 @@ class App : public QMainWindow, public PanelHost {
   QRadioButton* radio_en_ = nullptr;
   double last_geometry_change_ = 0;
   bool closing_ = false;
+  bool close_request_running_ = false;  // the dialog of an earlier request is still open
 };
 
 }  // namespace velmarin

@@ -16,9 +16,12 @@ class Prompter {
   virtual void information(const QString& title, const QString& text) = 0;
   virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
   virtual bool ask_ok_cancel(const QString& title, const QString& text) = 0;
-  // Empty result: the user cancelled.
+  // Empty result: the user cancelled. `directory` may name a file to propose; `filter` lists the
+  // file types ("INI files (*.ini);;All files (*.*)"); a name typed without an extension gets
+  // `default_suffix` (without its dot) before the dialog asks about replacing an existing file.
   virtual QString save_file_name(const QString& title, const QString& directory,
-                                 const QString& filter) = 0;
+                                 const QString& filter,
+                                 const QString& default_suffix = QString()) = 0;
   virtual QString open_file_name(const QString& title, const QString& directory,
                                  const QString& filter) = 0;
 };
@@ -31,7 +34,9 @@ class SilentPrompter : public Prompter {
   void information(const QString&, const QString&) override {}
   bool ask_yes_no(const QString&, const QString&) override { return false; }
   bool ask_ok_cancel(const QString&, const QString&) override { return false; }
-  QString save_file_name(const QString&, const QString&, const QString&) override { return {}; }
+  QString save_file_name(const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
   QString open_file_name(const QString&, const QString&, const QString&) override { return {}; }
 };
 

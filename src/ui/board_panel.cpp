@@ -15,6 +15,7 @@
 
 #include "board/board_controller.h"
 #include "board/board_set.h"
+#include "profiles/all_boards_ini.h"
 #include "profiles/copying.h"
 #include "ui/panel_host.h"
 #include "ui/scroll_host.h"
@@ -245,13 +246,15 @@ void BoardPanel::build_actions_card(QVBoxLayout* body) {
 void BoardPanel::build_profiles_card(QVBoxLayout* body) {
   QWidget* parent = body->parentWidget();
   auto* row1 = new QHBoxLayout();
-  // Profiles on disk arrive with a later build: present, disabled.
+  // Both act on every board, whichever tab they are pressed in.
   auto* save_ini =
       button(QStringLiteral("btn_save_ini_all"), QStringLiteral("tt_save_ini"), parent);
   auto* load_ini =
       button(QStringLiteral("btn_load_ini_all"), QStringLiteral("tt_load_ini"), parent);
-  save_ini->setEnabled(false);
-  load_ini->setEnabled(false);
+  connect(save_ini, &QPushButton::clicked, this,
+          [this] { host_.profiles().save_all_profiles_prompt(); });
+  connect(load_ini, &QPushButton::clicked, this,
+          [this] { host_.profiles().load_all_profiles_prompt(); });
   row1->addWidget(save_ini);
   row1->addSpacing(6);
   row1->addWidget(load_ini);

@@ -28,8 +28,15 @@ bool QtPrompter::ask_ok_cancel(const QString& title, const QString& text) {
 }
 
 QString QtPrompter::save_file_name(const QString& title, const QString& directory,
-                                   const QString& filter) {
-  return QFileDialog::getSaveFileName(parent_, title, directory, filter);
+                                   const QString& filter, const QString& default_suffix) {
+  // The static helper cannot add a default suffix; the dialog must, so that its question about
+  // replacing an existing file is asked about the name that will really be written.
+  QFileDialog dialog(parent_, title, directory, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!default_suffix.isEmpty()) dialog.setDefaultSuffix(default_suffix);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
 }
 
 QString QtPrompter::open_file_name(const QString& title, const QString& directory,

@@ -17,8 +17,8 @@ class QtPrompter : public Prompter {
   void information(const QString& title, const QString& text) override;
   bool ask_yes_no(const QString& title, const QString& text) override;
   bool ask_ok_cancel(const QString& title, const QString& text) override;
-  QString save_file_name(const QString& title, const QString& directory,
-                         const QString& filter) override;
+  QString save_file_name(const QString& title, const QString& directory, const QString& filter,
+                         const QString& default_suffix) override;
   QString open_file_name(const QString& title, const QString& directory,
                          const QString& filter) override;
 

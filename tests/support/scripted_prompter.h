@@ -19,7 +19,15 @@ class ScriptedPrompter : public Prompter {
     QString text;
   };
 
+  // What each file dialog was opened with.
+  struct FileDialog {
+    QString directory;
+    QString filter;
+    QString default_suffix;
+  };
+
   std::vector<Asked> asked;
+  std::vector<FileDialog> file_dialogs;
   std::deque<bool> answers;
   std::deque<QString> file_names;
   // Runs inside each question, as a modal box's nested event loop would let other work run.
@@ -36,17 +44,24 @@ class ScriptedPrompter : public Prompter {
     record("ok_cancel", t, x);
     return next_answer();
   }
-  QString save_file_name(const QString& t, const QString&, const QString&) override {
+  QString save_file_name(const QString& t, const QString& directory, const QString& filter,
+                         const QString& default_suffix) override {
+    file_dialogs.push_back({directory, filter, default_suffix});
     record("save", t, {});
     return next_file();
   }
-  QString open_file_name(const QString& t, const QString&, const QString&) override {
+  QString open_file_name(const QString& t, const QString& directory,
+                         const QString& filter) override {
+    file_dialogs.push_back({directory, filter, {}});
     record("open", t, {});
     return next_file();
   }
 
   const Asked* last() const { return asked.empty() ? nullptr : &asked.back(); }
-  void clear() { asked.clear(); }
+  void clear() {
+    asked.clear();
+    file_dialogs.clear();
+  }
 
  private:
   void record(const char* kind, const QString& title, const QString& text) {
