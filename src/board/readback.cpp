@@ -97,22 +97,25 @@ void Readback::start() {
       abort_marker_written_ = log_.is_open();
     }
     expected_.clear();
-    for (char id : ids_of(wire::kReadbackIds)) expected_.insert(static_cast<unsigned char>(id));
+    for (char id : ids_of(wire::kReadbackRequestIds)) {
+      expected_.insert(static_cast<unsigned char>(id));
+    }
     values_.clear();
     warnings_.clear();
   }
   received_.clear();
+  fpwm_other_khz_.reset();
   active_.store(true);
   board_.post_arduino_status(QStringLiteral("Read-Back: start (0/%1)").arg(effective_ids().size()),
                              0);
 
   std::vector<QByteArray> requests;
-  for (char id : ids_of(wire::kReadbackIds)) requests.push_back(wire::read_request(id));
+  for (char id : ids_of(wire::kReadbackRequestIds)) requests.push_back(wire::read_request(id));
   worker->set_poll_cmds(requests);
   {
     QMutexLocker lock(&lock_);
     log_.line(readback_timestamp() + QStringLiteral(" RB poll_cmds set: ") +
-              QLatin1String(wire::kReadbackIds));
+              QLatin1String(wire::kReadbackRequestIds));
     log_.flush();
   }
   timeout_timer_.start(2500);
@@ -159,6 +162,10 @@ void Readback::apply_frame(const Frame& frame) {
     if (!expected_.contains(frame.id)) return;
   }
   const char id = static_cast<char>(frame.id);
+  if (id == wire::kPwmFreq) {
+    take_pwm_frequency(frame);
+    return;
+  }
   if (!effective_ids().contains(id))
     return;  // limited to the other motor: neither written nor counted
   write_fields(frame);
@@ -175,6 +182,18 @@ void Readback::apply_frame(const Frame& frame) {
     return;
   }
   finish(true, {});
+}
+
+// The board's PWM frequencies: motors 1-2 into the editor, the other timer kept so that a frequency
+// frame never changes it. Board-wide, so a read-back limited to one motor leaves it alone.
+void Readback::take_pwm_frequency(const Frame& f) {
+  if (motor_filter_ != 0) return;
+  {
+    ChangeTracker::Suppress quiet(board_.changes());
+    board_.params().v_fpwm_khz.set(QString::number(f.v1));
+    board_.changes().ui_dirty = false;
+  }
+  fpwm_other_khz_ = f.v2;
 }
 
 void Readback::write_fields(const Frame& f) {

@@ -58,6 +58,7 @@ class Readback : public QObject {
   QList<char> effective_ids() const;  // what this read-back waits for (the motor's ids if limited)
   int received_count() const;
   void write_fields(const Frame& frame);
+  void take_pwm_frequency(const Frame& frame);
   void record_locked(const Frame& frame);
   void write_summary_locked(bool ok, int received, int expected);
   QString values_line_locked() const;
@@ -69,6 +70,7 @@ class Readback : public QObject {
   int motor_filter_ = 0;
   QSet<int> received_;
   std::optional<std::vector<QByteArray>> saved_poll_cmds_;
+  std::optional<int> fpwm_other_khz_;  // the board's second PWM frequency, when it answered `~`
   QTimer timeout_timer_;
 
   // Guarded by lock_: shared with the worker thread.

@@ -131,6 +131,7 @@ void Readback::finish_baseline(int motor) {
                                 c.errors.join(QStringLiteral("; ")));
   } else if (motor == 0) {
     changes.set_baseline(c.params);
+    changes.fpwm_other_khz = fpwm_other_khz_;
     changes.ui_dirty = false;
     changes.ini_loaded_pending = false;
     board_.write_apply_safe_log(QStringLiteral("baseline captured from Read-Back OK"));

@@ -31,6 +31,9 @@ inline constexpr char kPwmOut2 = 'b';
 
 // The read-back ids in request order, and each motor's share of them.
 inline constexpr char kReadbackIds[] = "YDEGHJKMNPQVWSTZ";
+// What a read-back asks for: the PWM frequency first, then the ids it counts. The frequency is
+// taken when the board answers but is neither counted nor waited for (not every firmware knows it).
+inline constexpr char kReadbackRequestIds[] = "~YDEGHJKMNPQVWSTZ";
 inline constexpr char kMotor1Ids[] = "DGJMPVS";
 inline constexpr char kMotor2Ids[] = "EHKNQWT";
 

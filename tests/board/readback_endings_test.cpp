@@ -71,7 +71,7 @@ TEST_F(ReadbackEndings, NothingAnsweredIsNotSupported) {
 TEST_F(ReadbackEndings, PollListOfTheReadBackAndBackAgain) {
   auto worker = board().worker();
   std::vector<QByteArray> requests;
-  for (char id : QByteArray(wire::kReadbackIds)) requests.push_back(wire::read_request(id));
+  for (char id : QByteArray(wire::kReadbackRequestIds)) requests.push_back(wire::read_request(id));
   EXPECT_EQ(worker->poll_cmds(), requests);
   answer_all_except("");
   ASSERT_TRUE(wait_finished());

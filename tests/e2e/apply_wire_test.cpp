@@ -175,6 +175,24 @@ TEST_F(ApplyOnTheWire, FullApplyLiftsEachClipBelowItsLimitAndSyncsTheDivider) {
   }
 }
 
+// The PWM frequency goes out only when the user changed it against what this board reported; its
+// second value keeps the board's other timer as read back.
+TEST_F(ApplyOnTheWire, TheFullApplySendsThePwmFrequencyOnlyWhenChanged) {
+  EXPECT_EQ(b_.f().v_fpwm_khz.get(), "16");  // read back from the board, not the editor's 31
+  b_.f().v_ks1.set("3");
+  const std::vector<Frame> unchanged =
+      frames_of([&] { EXPECT_TRUE(b_.board->commands().apply_full()); });
+  ASSERT_EQ(unchanged.size(), 15u);
+  EXPECT_TRUE(
+      std::none_of(unchanged.begin(), unchanged.end(), [](const Frame& f) { return f.id == '~'; }));
+  b_.f().v_fpwm_khz.set("25");
+  const std::vector<Frame> changed =
+      frames_of([&] { EXPECT_TRUE(b_.board->commands().apply_full()); });
+  ASSERT_EQ(changed.size(), 16u);
+  EXPECT_EQ(changed.back(), pair('~', 25, 20));
+  EXPECT_EQ(b_.sim().param(31, "fpwm_khz"), 25);
+}
+
 TEST_F(ApplyOnTheWire, BoardCommandsSendTheirFramesAndNothingElse) {
   EXPECT_EQ(frames_of([&] { b_.board->commands().enable_board(); }), std::vector<Frame>{kEna});
 

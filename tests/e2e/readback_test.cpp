@@ -48,7 +48,7 @@ TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
       {"pwmmin1", "50"},  {"pwmmax1", "200"}, {"pwmrev1", "180"}, {"lim1", "40"},
       {"clip1", "80"},    {"dead1", "2"},     {"pwmmin2", "45"},  {"pwmmax2", "210"},
       {"pwmrev2", "190"}, {"lim2", "35"},     {"clip2", "90"},    {"dead2", "3"},
-      {"fpwm_khz", "31"},  // never read back: keeps the editor's value
+      {"fpwm_khz", "16"},  // asked first, not counted
       {"fpid_div", "4"}};
   for (const auto& [key, value] : fields) {
     EXPECT_EQ(b.f().field(key)->get(), value) << key;
@@ -67,7 +67,7 @@ TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
   const QStringList lines = file_lines(path);
   ASSERT_GE(lines.size(), 6);
   EXPECT_EQ(lines[0], "# RB start: board=Board 1 port=COM41 baud=500000");
-  EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d{3} RB poll_cmds set: YDEGHJKMNPQVWSTZ$)")
+  EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d{3} RB poll_cmds set: ~YDEGHJKMNPQVWSTZ$)")
                   .match(lines[1])
                   .hasMatch())
       << lines[1];
@@ -78,7 +78,7 @@ TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
   ASSERT_GT(summary, 1) << lines;
   EXPECT_EQ(lines[summary + 1],
             "# RB values: Kp=[400,420] Ki=[40,30] Kd=[1200,1100] PWMmin=50 PWMmax=200 "
-            "fpwm_khz=\u2014 divider=4");
+            "fpwm_khz=16 divider=4");
   EXPECT_EQ(lines.last(), "# RB finish: ok=True received=16");
   EXPECT_EQ(lines.size(), summary + 3);
   // Telemetry polling is back.
