@@ -1,5 +1,6 @@
 #include "board/board_controller.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include "board/com_number.h"
@@ -7,21 +8,49 @@
 #include "i18n/strings.h"
 
 namespace velmarin {
+namespace {
+
+// The motion thread's access to a board: the worker reference, taken per send, and the
+// telemetry integers. Everything here is safe to call from the motion thread.
+class ControllerMotionBoard : public MotionBoard {
+ public:
+  explicit ControllerMotionBoard(BoardController& board) : board_(board) {}
+  bool has_worker() const override { return board_.has_worker(); }
+  std::optional<int> feedback(int motor) const override {
+    if (!board_.feedback_reported(motor)) return std::nullopt;
+    return (motor == 1 ? board_.m1 : board_.m2).feedback.load();
+  }
+  int feedback_raw(int motor) const override {
+    return (motor == 1 ? board_.m1 : board_.m2).feedback_raw.load();
+  }
+  bool send_word(char letter, int value) override { return board_.send_word(letter, value); }
+
+ private:
+  BoardController& board_;
+};
+
+}  // namespace
 
 BoardController::BoardController(QString board_name, BoardEnvironment env, QObject* parent)
     : QObject(parent),
       board_name_(std::move(board_name)),
       env_(std::move(env)),
       prompter_(env_.prompter != nullptr ? env_.prompter : &silent_prompter_),
-      apply_log_(board_name_) {
+      apply_log_(board_name_),
+      created_wall_time_(QDateTime::currentMSecsSinceEpoch() / 1000.0) {
   var_mode.set(translate(QStringLiteral("mode_monitor")));
   var_conn.set(board_name_ + QStringLiteral(": idle"));
   refresh_com_label();
   // The first baseline is the default set, taken once the view has been built.
   QTimer::singleShot(60, this, [this] { changes_.capture_baseline(QStringLiteral("startup")); });
+  motion_board_ = std::make_unique<ControllerMotionBoard>(*this);
+  motion_ =
+      std::make_unique<MotionLoop>(motion_shared_, *motion_board_, board_name_, created_wall_time_);
+  motion_->motion_start();
 }
 
 BoardController::~BoardController() {
+  motion_.reset();  // stops and joins the motion thread before the worker goes
   if (auto w = worker_.get()) {
     w->stop();
     w->join();  // its thread calls into this object: it must be gone before we are
@@ -45,12 +74,15 @@ void BoardController::connect() {
     prompter().error(QStringLiteral("COM"), com.error);
     return;
   }
+  feedback_seen_[0] = false;
+  feedback_seen_[1] = false;
   BoardConfig cfg{board_name_, com.port, kBaud};
   auto worker = std::make_shared<SerialBoardWorker>(
       cfg, [this](const Frame& f) { on_frame(f); }, [this](const QString& t) { on_status(t); },
       30.0, env_.worker_timing);
   worker_.set(worker);
   worker->start();
+  motion_->worker_changed();
 
   connected_ = true;
   connection_state_ = ConnectionState::Connected;
@@ -60,9 +92,24 @@ void BoardController::connect() {
   refresh_com_label();
   post_arduino_status(QStringLiteral("connected"), 2500);
 
+  QTimer::singleShot(250, this,
+                     [this, weak = std::weak_ptr(worker)] { manual_targets_after_connect(weak); });
   QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
   apply_.schedule_apply_state_eval(10);
   emit connection_changed(true);
+}
+
+// The Manual sliders follow the motors once the board has reported where they stand. A board that
+// resets when its port opens reports nothing for a while; taking the defaults then would make the
+// next Manual target a jump, so the copy waits for the report (as long as this connection lasts).
+void BoardController::manual_targets_after_connect(std::weak_ptr<SerialBoardWorker> connection) {
+  const auto w = worker_.get();
+  if (!w || w != connection.lock()) return;
+  if (feedback_reported(1) && feedback_reported(2)) {
+    modes_.manual_set_to_feedback();
+    return;
+  }
+  QTimer::singleShot(100, this, [this, connection] { manual_targets_after_connect(connection); });
 }
 
 void BoardController::disconnect() {
@@ -128,6 +175,7 @@ void BoardController::update_telemetry(const Frame& frame) {
       m.target_raw.store(frame.v2);
       m.feedback.store(frame.v1 * 4);
       m.target.store(frame.v2 * 4);
+      feedback_seen_[frame.id == 'A' ? 0 : 1].store(true);
       break;
     }
     case 'a':

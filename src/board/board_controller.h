@@ -21,6 +21,9 @@
 #include "link/frame.h"
 #include "link/serial_board_worker.h"
 #include "motion/mode_settings.h"
+#include "motion/motion_loop.h"
+#include "motion/motion_modes.h"
+#include "motion/motion_snapshot.h"
 
 namespace velmarin {
 
@@ -89,6 +92,9 @@ class BoardController : public QObject {
 
   MotorTelemetry m1;
   MotorTelemetry m2;
+  // Whether motor 1 (index 0) or 2 has reported its position since the last connect; until then
+  // `m1`/`m2` hold defaults or an earlier connection's values. Worker thread writes.
+  bool feedback_reported(int motor) const { return feedback_seen_[motor == 1 ? 0 : 1].load(); }
 
   // Worker callbacks. on_frame: worker thread; on_status: any thread, posts to the UI thread.
   void on_frame(const Frame& frame);
@@ -129,6 +135,14 @@ class BoardController : public QObject {
   ModeSettings& mode_settings() { return mode_settings_; }
   QStringList other_boards_pending() const;
 
+  // --- motion ---
+  // Wall-clock seconds at which this board's tab was created: the time origin of the tick log
+  // (and of the plots).
+  double created_wall_time() const { return created_wall_time_; }
+  MotionModes& modes() { return modes_; }
+  MotionShared& motion_shared() { return motion_shared_; }
+  MotionLoop& motion() { return *motion_; }
+
   // --- environment ---
   Prompter& prompter() const { return *prompter_; }
   QString language() const;
@@ -146,6 +160,7 @@ class BoardController : public QObject {
 
  private:
   void update_telemetry(const Frame& frame);
+  void manual_targets_after_connect(std::weak_ptr<SerialBoardWorker> connection);
 
   const QString board_name_;
   BoardEnvironment env_;
@@ -161,12 +176,20 @@ class BoardController : public QObject {
   TuningEditor tuning_{*this};
   Readback readback_{*this};
   ModeSettings mode_settings_;
+  const double created_wall_time_;
+  MotionShared motion_shared_;
+  MotionModes modes_{*this, motion_shared_};
 
   bool connected_ = false;
   ConnectionState connection_state_ = ConnectionState::Idle;
   QString connection_port_;
   int connection_baud_ = kBaud;
   WorkerRef worker_;
+  std::atomic<bool> feedback_seen_[2] = {false, false};
+  // The loop's view of this board; the loop itself goes first on destruction (it sends through
+  // the worker reference and reads the telemetry).
+  std::unique_ptr<MotionBoard> motion_board_;
+  std::unique_ptr<MotionLoop> motion_;
 };
 
 }  // namespace velmarin

@@ -10,8 +10,7 @@ namespace {
 // The board's motion loop (UDP listener, then the motion thread) ends here, after the board is
 // disconnected, so that no target is queued to a worker that is going away.
 void shutdown_motion(BoardController& board) {
-  // MOTION-SHUTDOWN: the motion loop's shutdown is called here once boards own one.
-  (void)board;
+  board.motion().motion_shutdown(1.0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "board/board_set.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/copying.h"
+#include "ui/mode_card.h"
 #include "ui/panel_host.h"
 #include "ui/scroll_host.h"
 #include "ui/text_bindings.h"
@@ -32,6 +33,21 @@ BoardPanel::BoardPanel(BoardController& board, PanelHost& host, QWidget* parent)
   compact_timer_.setSingleShot(true);
   connect(&compact_timer_, &QTimer::timeout, this, &BoardPanel::run_compact_pass);
   build_layout();
+  ui_tick_timer_.setSingleShot(true);
+  connect(&ui_tick_timer_, &QTimer::timeout, this, &BoardPanel::on_ui_tick);
+  ui_tick_timer_.start(80);
+}
+
+void BoardPanel::on_ui_tick() {
+  try {
+    board_.modes().sync_motion_state_from_ui();
+  } catch (...) {
+  }
+  try {
+    emit ui_tick();
+  } catch (...) {
+  }
+  ui_tick_timer_.start(80);
 }
 
 BoardPanel::~BoardPanel() {
@@ -174,27 +190,8 @@ void BoardPanel::build_plots_card(QVBoxLayout* body) {
 }
 
 void BoardPanel::build_mode_card(QVBoxLayout* body) {
-  QWidget* parent = body->parentWidget();
-  auto* row = new QHBoxLayout();
-  auto* label = host_.bindings().bind(new QLabel(parent), QStringLiteral("lbl_mode"));
-  auto* combo = new QComboBox(parent);
-  combo->addItem(board_.var_mode.get());
-  combo->setMinimumContentsLength(22);
-  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo->setEnabled(false);  // the other modes arrive with the motion features
-  combo->setAccessibleName(QStringLiteral("Mode"));
-  connect(&board_.var_mode, &ObservableText::written, combo,
-          [combo](const QString& t) { combo->setItemText(0, t); });
-  tip(combo, QStringLiteral("tt_mode_combo"));
-  row->addWidget(label);
-  row->addSpacing(8);
-  row->addWidget(combo);
-  row->addStretch(1);
-  body->addLayout(row);
-  auto* description =
-      host_.bindings().bind(muted_label({}, parent), QStringLiteral("mode_monitor_desc"));
-  description->setWordWrap(true);
-  body->addWidget(description);
+  mode_card_ = new ModeCard(board_, host_, body->parentWidget());
+  body->addWidget(mode_card_);
 }
 
 void BoardPanel::build_actions_card(QVBoxLayout* body) {
@@ -355,10 +352,7 @@ void BoardPanel::apply_language() {
     tuning_->refresh_caption();
   } catch (...) {
   }
-  try {
-    board_.var_mode.set(board_.translate(QStringLiteral("mode_monitor")));
-  } catch (...) {
-  }
+  mode_card_->apply_language();  // keeps the selected mode
 }
 
 void BoardPanel::rebuild_copy_board_menu() {

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace velmarin {
 
 class BoardController;
+class ModeCard;
 class PanelHost;
 class ScrollHost;
 class TuningCard;
@@ -41,7 +42,13 @@ class BoardPanel : public QWidget {
   void rebuild_copy_board_menu();
   void copy_board_to_selected();
 
+  // The panel's user-interface tick, every 80 ms (the first 80 ms after construction): copies the
+  // mode settings for the motion loop, then lets every listener of `ui_tick` do its share. The
+  // next tick is armed whatever happens in this one.
+  void on_ui_tick();
+
   // For tests and automation.
+  ModeCard* mode_card() const { return mode_card_; }
   QPushButton* apply_button() const { return apply_button_; }
   QLineEdit* com_entry() const { return com_entry_; }
   QComboBox* copy_dest_combo() const { return copy_dest_; }
@@ -49,6 +56,10 @@ class BoardPanel : public QWidget {
   ScrollHost* left_scroll() const { return left_scroll_; }
   QLabel* badge() const { return badge_; }
   QWidget* card_title(const QString& key) const { return card_titles_.value(key); }
+
+ signals:
+  // Emitted on every user-interface tick, after the motion snapshot was copied.
+  void ui_tick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +96,8 @@ class BoardPanel : public QWidget {
   QHash<QString, QString> copy_dest_map_;
   QHash<QString, QWidget*> card_titles_;
   QWidget* host_window_ = nullptr;
+  ModeCard* mode_card_ = nullptr;
+  QTimer ui_tick_timer_;
 };
 
 }  // namespace velmarin

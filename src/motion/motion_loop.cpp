@@ -1,0 +1,149 @@
+#include "motion/motion_loop.h"
+
+#include <QDateTime>
+#include <chrono>
+
+#include "motion/tick_schedule.h"
+
+namespace velmarin {
+
+MotionClock MotionClock::real() {
+  return {[] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count();
+          },
+          [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }};
+}
+
+MotionLoop::MotionLoop(MotionShared& shared, MotionBoard& board, const QString& board_name,
+                       double panel_start_wall, MotionClock clock)
+    : shared_(shared),
+      board_(board),
+      panel_start_wall_(panel_start_wall),
+      clock_(std::move(clock)),
+      tick_log_(board_name) {}
+
+MotionLoop::~MotionLoop() {
+  motion_shutdown();
+  std::lock_guard lock(thread_mutex_);
+  if (thread_.joinable()) thread_.join();  // the loop uses this object: it must end first
+}
+
+void MotionLoop::motion_start() {
+  std::lock_guard lock(thread_mutex_);
+  if (running_.load()) return;
+  if (thread_.joinable()) thread_.join();  // ended earlier
+  {
+    std::lock_guard wake_lock(wake_mutex_);
+    stop_ = false;
+  }
+  running_.store(true);
+  thread_ = std::thread([this] { run(); });
+}
+
+bool MotionLoop::motion_shutdown(double wait_s) {
+  std::lock_guard lock(thread_mutex_);
+  {
+    std::lock_guard wake_lock(wake_mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (!thread_.joinable()) return true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_s);
+  while (running_.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (running_.load()) return false;
+  thread_.join();
+  return true;
+}
+
+void MotionLoop::set_timing_probe(TimingProbe probe) {
+  std::lock_guard lock(probe_mutex_);
+  has_probe_.store(static_cast<bool>(probe));
+  probe_ = std::move(probe);
+}
+
+void MotionLoop::worker_changed() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool MotionLoop::sleep_for(double seconds) {
+  std::unique_lock lock(wake_mutex_);
+  wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_; });
+  return !stop_;
+}
+
+bool MotionLoop::wait_for_worker() {
+  std::unique_lock lock(wake_mutex_);
+  while (!stop_) {
+    woken_ = false;
+    lock.unlock();
+    const bool ready = board_.has_worker();
+    lock.lock();
+    if (ready || stop_) break;
+    wake_.wait(lock, [this] { return stop_ || woken_; });
+  }
+  return !stop_;
+}
+
+void MotionLoop::run() {
+  TickSchedule schedule(clock_.monotonic());
+  for (;;) {
+    const double now = clock_.monotonic();
+    const double deadline = schedule.next_deadline();
+    const std::optional<double> dt = schedule.take(now);
+    if (!dt) {
+      if (!sleep_for(schedule.wait(now))) break;
+      continue;
+    }
+    if (!board_.has_worker()) {
+      // Nothing is sent or logged while there is no worker: wait for the connect, then start a
+      // fresh schedule with one ordinary period.
+      if (!wait_for_worker()) break;
+      schedule.rebase(clock_.monotonic());
+      continue;
+    }
+    run_tick(now, *dt);
+    if (has_probe_.load()) {
+      std::lock_guard lock(probe_mutex_);
+      if (probe_) probe_(now - deadline, *dt);
+    }
+    {
+      std::lock_guard lock(wake_mutex_);
+      if (stop_) break;
+    }
+  }
+  running_.store(false);
+}
+
+void MotionLoop::run_tick(double now, double dt) {
+  const MotionSnapshot snap = shared_.copy_snapshot();
+  const UdpTargets udp = snap.mode_code == QLatin1String("udp") ? shared_.copy_udp() : UdpTargets{};
+  TickRecord r = ticker_.tick(snap, udp, now, dt, board_);
+  ticks_.fetch_add(1);
+  try {
+    const double wall = clock_.wall();
+    TickRow row;
+    row.ts_ms = static_cast<qint64>(wall * 1000.0);
+    row.ui_t = wall - panel_start_wall_;
+    row.mode = snap.mode_display;
+    row.a = r.a;
+    row.b = r.b;
+    row.fb1_raw = board_.feedback_raw(1);
+    row.fb2_raw = board_.feedback_raw(2);
+    row.holding = r.holding;
+    row.suppress_reason = r.suppress_reason;
+    row.sent_a = r.sent_a;
+    row.sent_b = r.sent_b;
+    tick_log_.append(row);
+  } catch (...) {
+    // a failed row never stops the loop
+  }
+}
+
+}  // namespace velmarin

@@ -1,0 +1,235 @@
+#include "motion/motion_modes.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "board/board_controller.h"
+#include "common/rounding.h"
+#include "motion/modes.h"
+
+namespace velmarin {
+
+std::optional<long long> parse_whole(const QString& text) {
+  static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+  const QString t = text.trimmed();
+  if (!whole.match(t).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const long long v = t.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+std::optional<double> parse_real(const QString& text) {
+  static const QRegularExpression real(
+      QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
+  QString t = text.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  if (!real.match(t).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+namespace {
+
+int saturate(long long v) {
+  return static_cast<int>(std::clamp<long long>(v, -1000000000LL, 1000000000LL));
+}
+
+bool is_generator(const QString& code) {
+  return code == QLatin1String("sine") || code == QLatin1String("triangle") ||
+         code == QLatin1String("square") || code == QLatin1String("motion");
+}
+
+// The whole-number feedback of a motor as the manual sliders take it.
+int slider_from_feedback(int feedback) {
+  return static_cast<int>(std::clamp(round_half_even(feedback), 0.0, 1023.0));
+}
+
+}  // namespace
+
+MotionModes::MotionModes(BoardController& board, MotionShared& shared)
+    : board_(board), shared_(shared) {
+  QObject::connect(&board_.var_mode, &ObservableText::written, this, [this](const QString& text) {
+    remembered_code_ = display_to_code(text, board_.language());
+  });
+  remembered_code_ = display_to_code(board_.var_mode.get(), board_.language());
+}
+
+QString MotionModes::current_code() const {
+  return display_to_code(board_.var_mode.get(), board_.language());
+}
+
+QString MotionModes::description_key(const QString& code) {
+  for (const ModeItem& m : mode_items()) {
+    if (m.code == code) return QStringLiteral("mode_") + code + QStringLiteral("_desc");
+  }
+  return QStringLiteral("mode_monitor_desc");
+}
+
+// Every pick runs the whole reaction, also for the mode already selected. The snapshot is copied
+// at once for every mode, so a choice (Stop above all) reaches the loop by its next tick rather
+// than by the next user-interface tick.
+void MotionModes::on_mode_changed(bool initial) {
+  const QString code = current_code();
+  emit mode_shown(code);
+  if (!initial) {
+    try {
+      if (code == QLatin1String("manual")) {
+        manual_set_to_feedback();
+      } else if (is_generator(code)) {
+        apply_safe_defaults_for_auto_modes();
+        sine_set_centers_to_feedback();
+      } else if (code == QLatin1String("udp")) {
+        if (udp_start_listener) udp_start_listener();
+      }
+    } catch (...) {
+    }
+  }
+  sync_motion_state_from_ui();
+}
+
+void MotionModes::stop_to_monitor() {
+  board_.var_mode.set(QStringLiteral("Monitor"));
+  on_mode_changed(false);
+}
+
+void MotionModes::refresh_mode_combo() {
+  board_.var_mode.set(code_to_display(remembered_code_, board_.language()));
+}
+
+void MotionModes::manual_set_to_feedback() {
+  ModeSettings& m = board_.mode_settings();
+  m.var_manual_t1.set(slider_from_feedback(board_.m1.feedback.load()));
+  m.var_manual_t2.set(slider_from_feedback(board_.m2.feedback.load()));
+}
+
+void MotionModes::manual_center() {
+  board_.mode_settings().var_manual_t1.set(512);
+  board_.mode_settings().var_manual_t2.set(512);
+}
+
+void MotionModes::sine_set_centers_to_feedback() {
+  ModeSettings& m = board_.mode_settings();
+  m.v_sine_center1.set(QString::number(board_.m1.feedback.load()));
+  m.v_sine_center2.set(QString::number(board_.m2.feedback.load()));
+}
+
+void MotionModes::apply_safe_defaults_for_auto_modes() {
+  try {
+    ModeSettings& m = board_.mode_settings();
+    m.v_sine_freq_hz.set(QStringLiteral("0.5"));
+    m.v_sine_amp1.set(QStringLiteral("150"));
+    m.v_sine_amp2.set(QStringLiteral("150"));
+    m.var_motion_range1.set(50);
+    m.var_motion_range2.set(50);
+  } catch (...) {
+  }
+}
+
+namespace {
+
+// The fields of one copy, in copy order, each converted before the lock is taken. A field whose
+// text cannot be converted ends the list: it and the fields after it keep their values.
+class CopySteps {
+ public:
+  using Step = std::function<void(MotionSnapshot&, UdpTargets&)>;
+
+  void whole(const QString& text, int empty_value, int MotionSnapshot::*field) {
+    if (stopped_) return;
+    const std::optional<long long> v =
+        text.trimmed().isEmpty() ? std::optional<long long>(empty_value) : parse_whole(text);
+    if (!v) {
+      stopped_ = true;
+      return;
+    }
+    add([field, n = saturate(*v)](MotionSnapshot& s, UdpTargets&) { s.*field = n; });
+  }
+  void real(const QString& text, double MotionSnapshot::*field) {
+    if (stopped_) return;
+    const std::optional<double> v =
+        text.trimmed().isEmpty() ? std::optional<double>(0.0) : parse_real(text);
+    if (!v) {
+      stopped_ = true;
+      return;
+    }
+    add([field, x = *v](MotionSnapshot& s, UdpTargets&) { s.*field = x; });
+  }
+  void add(Step step) {
+    if (!stopped_) steps_.push_back(std::move(step));
+  }
+  void stop() { stopped_ = true; }
+  void apply(MotionSnapshot& s, UdpTargets& u) const {
+    for (const Step& step : steps_) step(s, u);
+  }
+
+ private:
+  std::vector<Step> steps_;
+  bool stopped_ = false;
+};
+
+void generator_steps(const ModeSettings& m, CopySteps& steps) {
+  steps.real(m.v_sine_freq_hz.get(), &MotionSnapshot::sine_freq);
+  steps.whole(m.v_sine_amp1.get(), 0, &MotionSnapshot::sine_amp1);
+  steps.whole(m.v_sine_amp2.get(), 0, &MotionSnapshot::sine_amp2);
+  steps.whole(m.v_sine_center1.get(), 512, &MotionSnapshot::sine_c1);
+  steps.whole(m.v_sine_center2.get(), 512, &MotionSnapshot::sine_c2);
+  steps.real(m.v_sine_phase2_deg.get(), &MotionSnapshot::sine_ph2);
+  steps.add([r1 = m.var_motion_range1.get(), r2 = m.var_motion_range2.get()](MotionSnapshot& s,
+                                                                             UdpTargets&) {
+    s.range1 = r1;
+    s.range2 = r2;
+  });
+}
+
+void udp_steps(const std::pair<QString, bool>& settings, CopySteps& steps) {
+  const QString text = settings.first.trimmed();
+  const std::optional<long long> t =
+      text.isEmpty() ? std::optional<long long>(250) : parse_whole(text);
+  if (!t) return steps.stop();
+  steps.add(
+      [ms = *t == 0 ? 250 : saturate(*t), on = settings.second](MotionSnapshot&, UdpTargets& u) {
+        u.timeout_ms = ms;
+        u.enabled = on;
+      });
+}
+
+}  // namespace
+
+void MotionModes::sync_motion_state_from_ui() {
+  QString display = board_.var_mode.get().trimmed();
+  if (display.isEmpty()) display = QStringLiteral("Monitor");
+  const QString code = display_to_code(display, board_.language());
+  auto clip = [](const ObservableText& t) {
+    const std::optional<long long> v = parse_whole(t.get());
+    return v ? saturate(*v) : 0;  // not a whole number: the loop's default window
+  };
+  const int clip1 = clip(board_.params().v_clip1);
+  const int clip2 = clip(board_.params().v_clip2);
+  const ModeSettings& m = board_.mode_settings();
+  CopySteps steps;
+  if (code == QLatin1String("manual")) {
+    steps.add(
+        [a = m.var_manual_t1.get(), b = m.var_manual_t2.get()](MotionSnapshot& s, UdpTargets&) {
+          s.manual_a = a;
+          s.manual_b = b;
+        });
+  } else if (is_generator(code)) {
+    generator_steps(m, steps);
+  } else if (code == QLatin1String("udp")) {
+    udp_steps(udp_settings ? udp_settings() : std::pair<QString, bool>{QString(), true}, steps);
+  }
+
+  std::lock_guard lock(shared_.motion_lock);
+  shared_.snapshot.mode_display = display;
+  shared_.snapshot.mode_code = code;
+  shared_.snapshot.clip1 = clip1;
+  shared_.snapshot.clip2 = clip2;
+  steps.apply(shared_.snapshot, shared_.udp);
+}
+
+}  // namespace velmarin

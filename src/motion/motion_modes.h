@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "motion/motion_snapshot.h"
+
+namespace velmarin {
+
+class BoardController;
+
+// Text-to-number rules of the Mode card's entries. Whole numbers may carry blanks and a sign;
+// real numbers may use a decimal point or a decimal comma. nullopt when the text is not one.
+std::optional<long long> parse_whole(const QString& text);
+std::optional<double> parse_real(const QString& text);
+
+// The mode logic of one board on the UI thread: what picking a mode does, the buttons of the
+// Manual and generator frames, and the copy of the settings into the motion snapshot. The view
+// shows the frames and texts it is told to; this class never touches a widget or the link.
+class MotionModes : public QObject {
+  Q_OBJECT
+ public:
+  MotionModes(BoardController& board, MotionShared& shared);
+
+  // The code of the mode the selector shows ("monitor" for anything unknown).
+  QString current_code() const;
+  // The string-table key of a mode's description line.
+  static QString description_key(const QString& code);
+
+  // The reaction to a mode choice; `initial` (construction, language switch) refreshes the view
+  // only, without the entry actions.
+  void on_mode_changed(bool initial);
+  // "Stop (switch to Monitor)".
+  void stop_to_monitor();
+  // Copies the mode and its settings into the snapshot; stops at the first field whose text
+  // cannot be converted, keeping that field and the ones after it as they were.
+  void sync_motion_state_from_ui();
+  // After a language switch: the selector shows the same mode under its new name.
+  void refresh_mode_combo();
+
+  void manual_set_to_feedback();
+  void manual_center();
+  void sine_set_centers_to_feedback();
+  void apply_safe_defaults_for_auto_modes();
+
+  // Starts the UDP input when UDP is picked (set by the owner of the listener).
+  std::function<void()> udp_start_listener;
+  // Reads the UDP input's settings for the snapshot: time-out in ms (0 gives 250) and enabled.
+  std::function<std::pair<QString, bool>()> udp_settings;
+
+ signals:
+  // The view shows the frame and the description of this mode.
+  void mode_shown(const QString& code);
+
+ private:
+  BoardController& board_;
+  MotionShared& shared_;
+  QString remembered_code_ = QStringLiteral("monitor");  // survives a change of language
+};
+
+}  // namespace velmarin

@@ -1,0 +1,182 @@
+#include "motion/motion_ticker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/rounding.h"
+
+namespace velmarin {
+namespace {
+
+bool is_wave(const std::optional<QString>& code) {
+  return code && (*code == QLatin1String("sine") || *code == QLatin1String("triangle") ||
+                  *code == QLatin1String("square"));
+}
+
+int clamp_target(double v) {
+  return static_cast<int>(std::clamp(round_half_even(v), 0.0, 1023.0));
+}
+
+}  // namespace
+
+TickRecord MotionTicker::tick(const MotionSnapshot& s, const UdpTargets& udp_fields, double now,
+                              double dt, TickIO& io) {
+  TickRecord r;
+  const QString& code = s.mode_code;
+  if (code == QLatin1String("manual")) {
+    manual(s, io, r);
+  } else if (code == QLatin1String("udp")) {
+    udp(udp_fields, now, io, r);
+  } else if (code == QLatin1String("sine") || code == QLatin1String("triangle") ||
+             code == QLatin1String("square")) {
+    wave(s, generator_settings(s), dt, io, r);
+  } else if (code == QLatin1String("motion")) {
+    motion(s, generator_settings(s), now, dt, io, r);
+  } else {
+    r.suppress_reason = QStringLiteral("monitor");
+  }
+  prev_code_ = code;
+  return r;
+}
+
+// A target that does not change is sent once. A pair the worker refused is not remembered as
+// sent, so it goes out as soon as the port takes frames again.
+void MotionTicker::manual(const MotionSnapshot& s, TickIO& io, TickRecord& r) {
+  const int t1 = std::clamp(s.manual_a, 0, 1023);
+  const int t2 = std::clamp(s.manual_b, 0, 1023);
+  r.a = t1;
+  r.b = t2;
+  if (prev_code_ != QLatin1String("manual")) {
+    manual_last_a_ = t1;
+    manual_last_b_ = t2;
+    r.suppress_reason = QStringLiteral("manual_enter_sync");
+    return;
+  }
+  if (t1 == manual_last_a_ && t2 == manual_last_b_) {
+    r.suppress_reason = QStringLiteral("manual_steady");
+    return;
+  }
+  r.sent_a = io.send_word('A', t1);
+  r.sent_b = io.send_word('B', t2);
+  if (r.sent_a && r.sent_b) {
+    manual_last_a_ = t1;
+    manual_last_b_ = t2;
+  }
+}
+
+void MotionTicker::udp(const UdpTargets& u, double now, TickIO& io, TickRecord& r) {
+  if (!u.enabled) {
+    r.suppress_reason = QStringLiteral("udp_disabled");
+    return;
+  }
+  if (!u.t1 || !u.t2 || u.last_rx <= 0.0) {
+    r.suppress_reason = QStringLiteral("udp_waiting");
+    return;
+  }
+  const double age = std::max(0.0, now - u.last_rx);
+  if (age > u.timeout_ms / 1000.0) {
+    r.holding = true;
+    r.suppress_reason = QStringLiteral("udp_timeout_hold_last");
+  }
+  r.a = std::clamp(*u.t1, 0, 1023);
+  r.b = std::clamp(*u.t2, 0, 1023);
+  r.sent_a = io.send_word('A', *r.a);
+  r.sent_b = io.send_word('B', *r.b);
+}
+
+void MotionTicker::advance_phase(double freq, double dt) {
+  phase_ = std::fmod(phase_ + kTwoPi * freq * dt, kTwoPi);
+  if (phase_ < 0) phase_ += kTwoPi;
+}
+
+void MotionTicker::wave(const MotionSnapshot& s, const GeneratorSettings& g, double dt, TickIO& io,
+                        TickRecord& r) {
+  if (!is_wave(prev_code_)) phase_ = 0.0;
+  advance_phase(g.freq, dt);
+  const double x1 = phase_;
+  const double x2 = phase_ + g.ph2;
+  double w1 = 0, w2 = 0;
+  if (s.mode_code == QLatin1String("triangle")) {
+    w1 = tri_wave(x1);
+    w2 = tri_wave(x2);
+  } else if (s.mode_code == QLatin1String("square")) {
+    w1 = square_wave(x1);
+    w2 = square_wave(x2);
+  } else {
+    w1 = std::sin(x1);
+    w2 = std::sin(x2);
+  }
+  send_safe(s.mode_code, clamp_target(g.c1 + g.amp1 * w1), clamp_target(g.c2 + g.amp2 * w2), g,
+            s.clip1, s.clip2, io, r);
+}
+
+double MotionTicker::motion_envelope(double freq, double now) {
+  if (now >= seg_end_) {
+    seg_index_ = (seg_index_ + 1) % 22;
+    env_start_ = env_end_;
+    env_end_ = kMotionEnvelope[seg_index_];
+    const double len = freq <= 0.01 ? 1.2 : std::clamp(1.2 / freq, 0.6, 2.5);
+    seg_end_ = now + len;
+    ramp_start_ = now;
+    ramp_end_ = now + std::clamp(0.35 * len, 0.15, 0.55);
+  }
+  if (ramp_end_ <= ramp_start_) return env_end_;
+  const double u = (now - ramp_start_) / (ramp_end_ - ramp_start_);
+  return env_start_ + (env_end_ - env_start_) * smoothstep(u);
+}
+
+void MotionTicker::motion(const MotionSnapshot& s, const GeneratorSettings& g, double now,
+                          double dt, TickIO& io, TickRecord& r) {
+  if (prev_code_ != QLatin1String("motion")) {
+    seg_index_ = 0;
+    seg_end_ = now;
+    env_start_ = env_end_ = 0.25;
+    ramp_start_ = ramp_end_ = now;
+    out1_.reset();
+    out2_.reset();
+  }
+  const double env = motion_envelope(g.freq, now);
+  envelope_ = env;
+  advance_phase(g.freq, dt);
+  const int raw1 = clamp_target(g.c1 + g.amp1 * env * std::sin(phase_));
+  const int raw2 = clamp_target(g.c2 + g.amp2 * env * std::sin(phase_ + g.ph2));
+  if (!out1_) out1_ = raw1;
+  if (!out2_) out2_ = raw2;
+  const double max_step =
+      std::min(120.0, 30.0 + 0.22 * std::max(g.amp1, g.amp2) * std::max(0.25, env));
+  *out1_ += std::clamp(raw1 - *out1_, -max_step, max_step);
+  *out2_ += std::clamp(raw2 - *out2_, -max_step, max_step);
+  send_safe(s.mode_code, clamp_target(std::clamp(*out1_, 0.0, 1023.0)),
+            clamp_target(std::clamp(*out2_, 0.0, 1023.0)), g, s.clip1, s.clip2, io, r);
+}
+
+// The slew limit counts from the last target the board accepted; after a change of mode it counts
+// from where the motor stands. A refused frame does not move that reference: the board never saw
+// the target, so the next one must still be one step from what it did see. Where the motor
+// stands is taken from what the board reported in this connection; until it has reported both
+// motors, nothing is sent (a default or an old position could be far from the real one).
+void MotionTicker::send_safe(const QString& code, int t1, int t2, const GeneratorSettings& g,
+                             int clip1, int clip2, TickIO& io, TickRecord& r) {
+  if (prev_code_ != code) seed_pending_ = true;
+  if (seed_pending_) {
+    const std::optional<int> fb1 = io.feedback(1);
+    const std::optional<int> fb2 = io.feedback(2);
+    if (!fb1 || !fb2) {
+      r.suppress_reason = QStringLiteral("feedback_wait");
+      return;
+    }
+    auto_last1_ = *fb1;
+    auto_last2_ = *fb2;
+    seed_pending_ = false;
+  }
+  const int safe1 = pc_safe_target(t1, g.c1, clip1, auto_last1_);
+  const int safe2 = pc_safe_target(t2, g.c2, clip2, auto_last2_);
+  r.a = safe1;
+  r.b = safe2;
+  r.sent_a = io.send_word('A', safe1);
+  r.sent_b = io.send_word('B', safe2);
+  if (r.sent_a) auto_last1_ = safe1;
+  if (r.sent_b) auto_last2_ = safe2;
+}
+
+}  // namespace velmarin

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "motion/generators.h"
+#include "motion/motion_snapshot.h"
+
+namespace velmarin {
+
+// What one tick needs from the board: the motors' feedback and a way to queue a word frame.
+class TickIO {
+ public:
+  virtual ~TickIO() = default;
+  // Feedback of motor 1 or 2 on the 0..1020 scale; nullopt when it cannot be read (the board
+  // has not reported it since the connect).
+  virtual std::optional<int> feedback(int motor) const = 0;
+  // Queues one word frame; false when it was refused (no worker, port not open).
+  virtual bool send_word(char letter, int value) = 0;
+};
+
+// The story of one connected tick, for the tick log.
+struct TickRecord {
+  std::optional<int> a;
+  std::optional<int> b;
+  bool holding = false;
+  QString suppress_reason;
+  bool sent_a = false;
+  bool sent_b = false;
+};
+
+// The per-mode rules of the motion loop: which targets a connected tick sends, given the copied
+// snapshot. Holds the state that lives from tick to tick (phase, the mode of the previous
+// connected tick, the last targets, the Motion envelope). Owned and used by the motion thread
+// alone; tests drive it with their own clock and a recorded TickIO.
+class MotionTicker {
+ public:
+  // One connected tick at monotonic time `now`, `dt` seconds after the previous deadline.
+  TickRecord tick(const MotionSnapshot& s, const UdpTargets& udp, double now, double dt,
+                  TickIO& io);
+
+  double phase() const { return phase_; }
+  const std::optional<QString>& prev_code() const { return prev_code_; }
+  // The Motion envelope of the last Motion tick.
+  double envelope() const { return envelope_; }
+
+ private:
+  void manual(const MotionSnapshot& s, TickIO& io, TickRecord& r);
+  void udp(const UdpTargets& udp, double now, TickIO& io, TickRecord& r);
+  void wave(const MotionSnapshot& s, const GeneratorSettings& g, double dt, TickIO& io,
+            TickRecord& r);
+  void motion(const MotionSnapshot& s, const GeneratorSettings& g, double now, double dt,
+              TickIO& io, TickRecord& r);
+  double motion_envelope(double freq, double now);
+  // Seeds the slew limit from feedback on a change of mode, makes both targets safe and sends
+  // them, 'A' first.
+  void send_safe(const QString& code, int t1, int t2, const GeneratorSettings& g, int clip1,
+                 int clip2, TickIO& io, TickRecord& r);
+  void advance_phase(double freq, double dt);
+
+  double phase_ = 0.0;
+  std::optional<QString> prev_code_;
+  std::optional<int> manual_last_a_;
+  std::optional<int> manual_last_b_;
+  std::optional<int> auto_last1_;
+  std::optional<int> auto_last2_;
+  bool seed_pending_ = false;  // the slew limit waits for a feedback to start from
+
+  // Motion envelope and smoothing.
+  int seg_index_ = 0;
+  double seg_end_ = 0.0;
+  double env_start_ = 0.25;
+  double env_end_ = 0.25;
+  double ramp_start_ = 0.0;
+  double ramp_end_ = 0.0;
+  std::optional<double> out1_;
+  std::optional<double> out2_;
+  double envelope_ = 0.0;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <deque>
+#include <optional>
+
+namespace velmarin {
+
+// One row of the tick log: what a connected motion tick sent, or why it sent nothing.
+struct TickRow {
+  qint64 ts_ms = 0;   // wall clock, ms since the Unix epoch
+  double ui_t = 0.0;  // wall seconds since the panel was created
+  QString mode;       // the mode's name as shown
+  std::optional<int> a;
+  std::optional<int> b;
+  int fb1_raw = 0;
+  int fb2_raw = 0;
+  bool holding = false;
+  QString suppress_reason;
+  bool sent_a = false;
+  bool sent_b = false;
+};
+
+// The tick log of one board, tick_log_Board_<n>.csv. Rows wait in memory and go to the file in
+// batches (every 0.5 s of ui time, or at 200 rows), the file opened and closed per batch so that
+// the 20 ms cadence never waits for the disk in most ticks. A batch that cannot be written stays
+// in memory for the next attempt; while the file stays unwritable, only the newest kMaxRows rows
+// are kept and the gap is stated in the file once writing works again.
+// Used by the motion thread alone, apart from `enabled` and `rows_appended`.
+class TickLog {
+ public:
+  static constexpr std::size_t kBatchRows = 200;
+  static constexpr double kBatchSeconds = 0.5;
+  static constexpr std::size_t kMaxRows = 30000;  // ten minutes at 50 ticks a second
+
+  explicit TickLog(const QString& board_name);
+  // A log at an explicit path (tests).
+  TickLog(QString path, QString board_number);
+
+  static QString file_name_for(const QString& board_name);
+  static QByteArray format_row(const TickRow& row);
+  QByteArray head() const;
+
+  // Adds a row and writes the batch when it is due. Never fails.
+  void append(const TickRow& row);
+
+  const QString& path() const { return path_; }
+  std::size_t buffered() const { return rows_.size(); }
+  qint64 dropped() const { return dropped_; }
+
+  std::atomic<bool> enabled{true};       // var_ticklog_enabled
+  std::atomic<qint64> rows_appended{0};  // rows handed in while enabled, ever
+
+ private:
+  bool write_batch();
+
+  QString path_;
+  QString number_;
+  std::deque<QByteArray> rows_;
+  qint64 dropped_ = 0;  // rows given up since the last successful write
+  double last_write_ui_t_ = 0.0;
+  bool head_written_ = false;
+};
+
+}  // namespace velmarin

@@ -1,0 +1,289 @@
+#include "ui/mode_card.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "board/board_controller.h"
+#include "motion/modes.h"
+#include "ui/panel_host.h"
+#include "ui/text_bindings.h"
+#include "ui/tooltip.h"
+#include "ui/widgets.h"
+
+namespace velmarin {
+namespace {
+
+int char_width(const QWidget* w, int chars) {
+  return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars;
+}
+
+}  // namespace
+
+ModeCard::ModeCard(BoardController& board, PanelHost& host, QWidget* parent)
+    : QWidget(parent), board_(board), host_(host) {
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(6);
+  build_selector(v);
+
+  mode_panel_ = new QWidget(this);
+  auto* panel = new QVBoxLayout(mode_panel_);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->setSpacing(8);
+  description_ = muted_label({}, mode_panel_);
+  description_->setWordWrap(true);
+  description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  description_->setMaximumWidth(520);
+  description_->setAccessibleName(QStringLiteral("Mode description"));
+  panel->addWidget(description_);
+  panel->addWidget(build_manual_frame());
+  panel->addWidget(build_generator_frame());
+  v->addWidget(mode_panel_);
+
+  connect(&board_.modes(), &MotionModes::mode_shown, this, &ModeCard::show_mode);
+  board_.modes().on_mode_changed(true);
+  refresh_manual_labels();
+
+  feedback_pump_.setSingleShot(true);
+  connect(&feedback_pump_, &QTimer::timeout, this, [this] {
+    try {
+      refresh_feedback_labels();
+    } catch (...) {
+    }
+    feedback_pump_.start(120);
+  });
+  feedback_pump_.start(120);
+  QTimer::singleShot(50, this, &ModeCard::wrap_manual_tip);
+}
+
+void ModeCard::build_selector(QVBoxLayout* v) {
+  auto* row = new QHBoxLayout();
+  row->setSpacing(0);
+  auto* label = host_.bindings().bind(new QLabel(this), QStringLiteral("lbl_mode"));
+  combo_ = new QComboBox(this);
+  combo_->setEditable(false);
+  combo_->setMinimumContentsLength(22);
+  combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo_->setAccessibleName(QStringLiteral("Mode"));
+  Tooltip::attach(combo_, [this] { return host_.translate(QStringLiteral("tt_mode_combo")); });
+  rebuild_combo();
+  // `activated` also fires when the entry already selected is picked again: every pick runs the
+  // whole reaction.
+  connect(combo_, &QComboBox::activated, this, [this](int) {
+    board_.var_mode.set(combo_->currentText());
+    board_.modes().on_mode_changed(false);
+  });
+  connect(&board_.var_mode, &ObservableText::written, combo_, [this](const QString& text) {
+    if (combo_->currentText() == text) return;
+    const QSignalBlocker block(combo_);
+    const int i = combo_->findText(text.trimmed());
+    if (i >= 0) combo_->setCurrentIndex(i);
+  });
+  row->addWidget(label);
+  row->addSpacing(8);
+  row->addWidget(combo_);
+  row->addStretch(1);
+  v->addLayout(row);
+}
+
+void ModeCard::rebuild_combo() {
+  const QSignalBlocker block(combo_);
+  combo_->clear();
+  combo_->addItems(mode_display_list(board_.language()));
+  const int i = combo_->findText(board_.var_mode.get().trimmed());
+  combo_->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+QSlider* ModeCard::bound_slider(ObservableInt& value, int max, QWidget* parent) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setRange(0, max);
+  slider->setValue(value.get());
+  connect(slider, &QSlider::valueChanged, &value, [&value](int v) {
+    if (v != value.get()) value.set(v);
+  });
+  connect(&value, &ObservableInt::written, slider, [slider](int v) {
+    if (slider->value() == v) return;
+    const QSignalBlocker block(slider);
+    slider->setValue(v);
+  });
+  return slider;
+}
+
+void ModeCard::add_manual_row(QVBoxLayout* v, const QString& key, ObservableInt& value,
+                              QSlider** slider, QLabel** value_label, QLabel** fb_label) {
+  QWidget* parent = v->parentWidget();
+  auto* row = new QHBoxLayout();
+  row->addWidget(host_.bindings().bind(new QLabel(parent), key));
+  *slider = bound_slider(value, 1023, parent);
+  (*slider)->setAccessibleName(key);
+  row->addWidget(*slider, 1);
+  *value_label = new QLabel(parent);
+  (*value_label)->setFixedWidth(char_width(parent, 6));
+  (*value_label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(*value_label);
+  *fb_label = muted_label({}, parent);
+  (*fb_label)->setFixedWidth(char_width(parent, 10));
+  (*fb_label)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  row->addSpacing(6);
+  row->addWidget(*fb_label);
+  v->addLayout(row);
+  connect(&value, &ObservableInt::written, this, [this] { refresh_manual_labels(); });
+}
+
+QWidget* ModeCard::build_manual_frame() {
+  Card card = make_card(mode_panel_);
+  manual_frame_ = card.frame;
+  manual_frame_->setObjectName(QStringLiteral("manual_frame"));
+  host_.bindings().bind(card.title, QStringLiteral("section_manual_target"));
+  QVBoxLayout* v = card.body_layout;
+  ModeSettings& m = board_.mode_settings();
+  add_manual_row(v, QStringLiteral("lbl_motor1_target"), m.var_manual_t1, &slider1_, &value1_,
+                 &fb1_);
+  add_manual_row(v, QStringLiteral("lbl_motor2_target"), m.var_manual_t2, &slider2_, &value2_,
+                 &fb2_);
+
+  manual_buttons_ = new QWidget(card.body);
+  auto* area = new QVBoxLayout(manual_buttons_);
+  area->setContentsMargins(0, 4, 0, 0);
+  auto* buttons = new QHBoxLayout();
+  auto* center =
+      host_.bindings().bind(new QPushButton(manual_buttons_), QStringLiteral("btn_center_512"));
+  auto* to_fb =
+      host_.bindings().bind(new QPushButton(manual_buttons_), QStringLiteral("btn_set_feedback"));
+  Tooltip::attach(center, [this] { return host_.translate(QStringLiteral("tt_manual_center")); });
+  Tooltip::attach(to_fb,
+                  [this] { return host_.translate(QStringLiteral("tt_manual_set_feedback")); });
+  connect(center, &QPushButton::clicked, this, [this] { board_.modes().manual_center(); });
+  connect(to_fb, &QPushButton::clicked, this, [this] { board_.modes().manual_set_to_feedback(); });
+  buttons->addWidget(center);
+  buttons->addSpacing(6);
+  buttons->addWidget(to_fb);
+  buttons->addStretch(1);
+  area->addLayout(buttons);
+  manual_tip_ =
+      host_.bindings().bind(muted_label({}, manual_buttons_), QStringLiteral("tip_manual_rate"));
+  manual_tip_->setWordWrap(true);
+  area->addWidget(manual_tip_);
+  v->addWidget(manual_buttons_);
+  manual_frame_->hide();
+  return manual_frame_;
+}
+
+QWidget* ModeCard::build_generator_frame() {
+  // Plain labelled frame; its field labels are fixed texts in both languages.
+  generator_frame_ = new QGroupBox(QStringLiteral("Sine target generator (A/B)"), mode_panel_);
+  generator_frame_->setObjectName(QStringLiteral("generator_frame"));
+  auto* v = new QVBoxLayout(generator_frame_);
+  auto* grid = new QGridLayout();
+  grid->setColumnStretch(1, 1);
+  grid->setHorizontalSpacing(10);
+  ModeSettings& m = board_.mode_settings();
+  auto entry = [&](int row, const char* label, ObservableText& value) {
+    grid->addWidget(new QLabel(QLatin1String(label), generator_frame_), row, 0);
+    auto* e = new QLineEdit(generator_frame_);
+    e->setFixedWidth(char_width(e, 10) + 14);
+    e->setAccessibleName(QLatin1String(label));
+    bind_entry(e, value);
+    grid->addWidget(e, row, 1, Qt::AlignLeft);
+  };
+  auto range = [&](int row, const char* label, ObservableInt& value) {
+    grid->addWidget(new QLabel(QLatin1String(label), generator_frame_), row, 0);
+    auto* cell = new QHBoxLayout();
+    QSlider* s = bound_slider(value, 100, generator_frame_);
+    s->setAccessibleName(QLatin1String(label));
+    auto* percent = new QLabel(generator_frame_);
+    percent->setFixedWidth(char_width(percent, 5));
+    auto show = [percent](int p) { percent->setText(QString::number(p) + QLatin1Char('%')); };
+    show(value.get());
+    connect(&value, &ObservableInt::written, percent, show);
+    cell->addWidget(s, 1);
+    cell->addWidget(percent);
+    grid->addLayout(cell, row, 1);
+  };
+  entry(0, "Freq [Hz]", m.v_sine_freq_hz);
+  entry(1, "Amp M1", m.v_sine_amp1);
+  entry(2, "Amp M2", m.v_sine_amp2);
+  range(3, "Range M1", m.var_motion_range1);
+  range(4, "Range M2", m.var_motion_range2);
+  auto* line = new QFrame(generator_frame_);
+  line->setFrameShape(QFrame::HLine);
+  grid->addWidget(line, 5, 0, 1, 2);
+  entry(6, "Center M1", m.v_sine_center1);
+  entry(7, "Center M2", m.v_sine_center2);
+  entry(8, "Phase M2 [deg]", m.v_sine_phase2_deg);
+  v->addLayout(grid);
+
+  auto* buttons = new QHBoxLayout();
+  auto* centers = host_.bindings().bind(new QPushButton(generator_frame_),
+                                        QStringLiteral("btn_sine_set_centers"));
+  auto* stop =
+      host_.bindings().bind(new QPushButton(generator_frame_), QStringLiteral("btn_sine_stop"));
+  Tooltip::attach(centers,
+                  [this] { return host_.translate(QStringLiteral("tt_sine_set_centers")); });
+  Tooltip::attach(stop, [this] { return host_.translate(QStringLiteral("tt_sine_stop")); });
+  connect(centers, &QPushButton::clicked, this,
+          [this] { board_.modes().sine_set_centers_to_feedback(); });
+  connect(stop, &QPushButton::clicked, this, [this] { board_.modes().stop_to_monitor(); });
+  buttons->addWidget(centers);
+  buttons->addSpacing(6);
+  buttons->addWidget(stop);
+  buttons->addStretch(1);
+  v->addLayout(buttons);
+  auto* note = muted_label(
+      QStringLiteral("Safety: targets are clamped to 0..1023; app sends at ~50 Hz only in Sine."),
+      generator_frame_);
+  note->setWordWrap(true);
+  note->setMaximumWidth(520);
+  v->addWidget(note);
+  generator_frame_->hide();
+  return generator_frame_;
+}
+
+void ModeCard::show_mode(const QString& code) {
+  manual_frame_->setVisible(code == QLatin1String("manual"));
+  generator_frame_->setVisible(code == QLatin1String("sine") || code == QLatin1String("triangle") ||
+                               code == QLatin1String("square") || code == QLatin1String("motion"));
+  description_->setText(host_.translate(MotionModes::description_key(code)));
+}
+
+void ModeCard::apply_language() {
+  try {
+    board_.modes().refresh_mode_combo();
+    rebuild_combo();
+    board_.modes().on_mode_changed(true);
+  } catch (...) {
+  }
+}
+
+void ModeCard::refresh_manual_labels() {
+  const ModeSettings& m = board_.mode_settings();
+  value1_->setText(QString::number(m.var_manual_t1.get()));
+  value2_->setText(QString::number(m.var_manual_t2.get()));
+  refresh_feedback_labels();
+}
+
+void ModeCard::refresh_feedback_labels() {
+  fb1_->setText(QStringLiteral("fb ") + QString::number(board_.m1.feedback.load()));
+  fb2_->setText(QStringLiteral("fb ") + QString::number(board_.m2.feedback.load()));
+}
+
+void ModeCard::wrap_manual_tip() {
+  manual_tip_->setMaximumWidth(std::max(220, manual_buttons_->width() - 16));
+}
+
+void ModeCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  description_->setMaximumWidth(std::max(200, mode_panel_->width() - 20));
+  wrap_manual_tip();
+}
+
+}  // namespace velmarin

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QTimer>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QSlider;
+class QVBoxLayout;
+
+namespace velmarin {
+
+class BoardController;
+class ObservableInt;
+class PanelHost;
+
+// The content of a board's Mode card: the mode selector, the description line and the frame of
+// the selected mode (Manual targets, or the generator settings). Shows the board's mode state
+// and forwards picks and button presses to its MotionModes; holds no mode logic itself.
+class ModeCard : public QWidget {
+  Q_OBJECT
+ public:
+  ModeCard(BoardController& board, PanelHost& host, QWidget* parent = nullptr);
+
+  // After a language switch: the selector's entries in the new language, the same mode selected.
+  void apply_language();
+
+  // For tests and automation.
+  QComboBox* combo() const { return combo_; }
+  QLabel* description() const { return description_; }
+  QWidget* manual_frame() const { return manual_frame_; }
+  QWidget* generator_frame() const { return generator_frame_; }
+  QLabel* feedback_label(int motor) const { return motor == 1 ? fb1_ : fb2_; }
+  QLabel* value_label(int motor) const { return motor == 1 ? value1_ : value2_; }
+  QSlider* manual_slider(int motor) const { return motor == 1 ? slider1_ : slider2_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void build_selector(QVBoxLayout* v);
+  QWidget* build_manual_frame();
+  QWidget* build_generator_frame();
+  QSlider* bound_slider(ObservableInt& value, int max, QWidget* parent);
+  void add_manual_row(QVBoxLayout* v, const QString& key, ObservableInt& value, QSlider** slider,
+                      QLabel** value_label, QLabel** fb_label);
+  void rebuild_combo();
+  void show_mode(const QString& code);
+  void refresh_manual_labels();
+  void refresh_feedback_labels();
+  void wrap_manual_tip();
+
+  BoardController& board_;
+  PanelHost& host_;
+  QComboBox* combo_ = nullptr;
+  QWidget* mode_panel_ = nullptr;
+  QLabel* description_ = nullptr;
+  QFrame* manual_frame_ = nullptr;
+  QGroupBox* generator_frame_ = nullptr;
+  QSlider* slider1_ = nullptr;
+  QSlider* slider2_ = nullptr;
+  QLabel* value1_ = nullptr;
+  QLabel* value2_ = nullptr;
+  QLabel* fb1_ = nullptr;
+  QLabel* fb2_ = nullptr;
+  QWidget* manual_buttons_ = nullptr;
+  QLabel* manual_tip_ = nullptr;
+  QTimer feedback_pump_;  // 120 ms, re-armed after every run
+};
+
+}  // namespace velmarin

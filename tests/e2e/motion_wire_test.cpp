@@ -1,0 +1,153 @@
+// The frame audit of the motion loop: what reaches a simulated board in each mode, read from the
+// simulator's receive log.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTimer>
+
+#include "motion/generators.h"
+#include "support/sim_board.h"
+
+namespace velmarin {
+namespace {
+
+using test::SimBoard;
+
+// The panel's user-interface tick, which copies the Mode card into the snapshot every 80 ms.
+class UiTicker {
+ public:
+  explicit UiTicker(BoardController& board) {
+    timer_.setInterval(80);
+    QObject::connect(&timer_, &QTimer::timeout,
+                     [&board] { board.modes().sync_motion_state_from_ui(); });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
+std::vector<Frame> targets(const std::vector<Frame>& frames, std::size_t from = 0) {
+  std::vector<Frame> out;
+  for (std::size_t i = from; i < frames.size(); ++i) {
+    if (frames[i].id == 'A' || frames[i].id == 'B') out.push_back(frames[i]);
+  }
+  return out;
+}
+int word(const Frame& f) {
+  return f.v1 * 256 + f.v2;
+}
+
+// Places both simulated motors and waits until the board's telemetry shows them there.
+void place_motors(SimBoard& b, int com, int pos1, int pos2) {
+  for (const auto& [key, v] : {std::pair{"target1", pos1}, std::pair{"pos1", pos1},
+                               std::pair{"target2", pos2}, std::pair{"pos2", pos2}}) {
+    ASSERT_EQ(b.sim().set(com, key, v), v) << key;
+  }
+  ASSERT_TRUE(test::wait_until(
+      [&] { return b.board->m1.feedback.load() == pos1 && b.board->m2.feedback.load() == pos2; }));
+}
+
+TEST(MotionWire, MonitorSendsNoTargetAtAll) {
+  SimBoard b(61);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  UiTicker ticker(*b.board);
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  test::pump_for(10000);
+  EXPECT_TRUE(b.commands_after_sync().empty()) << "Monitor sends nothing but read requests";
+  EXPECT_GT(b.board->motion().tick_log().rows_appended.load(), 100)
+      << "every connected tick leaves a row";
+}
+
+TEST(MotionWire, ManualSineAndStop) {
+  const int com = 62;
+  SimBoard b(com);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  UiTicker ticker(*b.board);
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  ASSERT_EQ(b.board->params().v_clip1.get(), "80");
+  ASSERT_EQ(b.board->params().v_clip2.get(), "90");
+  place_motors(b, com, 300, 700);
+
+  // Manual: picking it sends nothing; one slider move sends exactly one pair.
+  b.board->var_mode.set("Manual");
+  b.board->modes().on_mode_changed(false);
+  test::pump_for(300);
+  EXPECT_TRUE(b.commands_after_sync().empty());
+  b.board->mode_settings().var_manual_t1.set(320);
+  ASSERT_TRUE(b.wait_commands(2));
+  test::pump_for(300);
+  std::vector<Frame> sent = b.commands_after_sync();
+  ASSERT_EQ(sent.size(), 2u) << "an unchanged target is never re-sent";
+  EXPECT_EQ(sent[0].id, 'A');
+  EXPECT_EQ(word(sent[0]), 320);
+  EXPECT_EQ(sent[1].id, 'B');
+  EXPECT_EQ(word(sent[1]), 700);
+
+  // Sine from where the motors stand (the manual pair moved motor 1 to 320).
+  ASSERT_TRUE(test::wait_until([&] { return b.board->m1.feedback.load() == 320; }));
+  const std::size_t before_sine = sent.size();
+  b.board->var_mode.set("Sine");
+  b.board->modes().on_mode_changed(false);
+  test::pump_for(1500);
+  b.board->modes().stop_to_monitor();
+  const std::size_t at_stop = b.commands_after_sync().size();
+  test::pump_for(300);
+  sent = b.commands_after_sync();
+  EXPECT_LE(sent.size() - at_stop, 2u) << "Stop ends the targets within one tick";
+
+  const std::vector<Frame> sine = targets(sent, before_sine);
+  ASSERT_GE(sine.size(), 20u);
+  ASSERT_EQ(sine.size() % 2, 0u);
+  const int step1 = safe_step_for_clip(80), step2 = safe_step_for_clip(90);
+  int last1 = 320, last2 = 700;
+  for (std::size_t i = 0; i < sine.size(); i += 2) {
+    ASSERT_EQ(sine[i].id, 'A') << "A first in every tick";
+    ASSERT_EQ(sine[i + 1].id, 'B');
+    const int a = word(sine[i]), bv = word(sine[i + 1]);
+    EXPECT_LE(std::abs(a - last1), step1) << "tick " << i / 2;
+    EXPECT_LE(std::abs(bv - last2), step2) << "tick " << i / 2;
+    EXPECT_LE(std::abs(a - 320), 80 * 4) << "inside the window";
+    EXPECT_LE(std::abs(bv - 700), 90 * 4);
+    last1 = a;
+    last2 = bv;
+  }
+  EXPECT_NE(word(sine[sine.size() - 2]), 320) << "the wave moved";
+}
+
+TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheMode) {
+  const int com = 63;
+  SimBoard b(com);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  UiTicker ticker(*b.board);
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  b.board->var_mode.set("Sine");
+  b.board->modes().on_mode_changed(false);
+  test::pump_for(600);
+  b.board->disconnect();
+  const std::vector<Frame> before = targets(b.sim().received(com));
+  ASSERT_GE(before.size(), 4u);
+  TickLog& log = b.board->motion().tick_log();
+  const auto rows = log.rows_appended.load();
+  const auto ticks = b.board->motion().ticks();
+  test::pump_for(500);
+  EXPECT_EQ(log.rows_appended.load(), rows) << "no rows while disconnected";
+  EXPECT_EQ(b.board->motion().ticks(), ticks);
+  EXPECT_EQ(targets(b.sim().received(com)).size(), before.size());
+
+  // The motor is moved meanwhile; the loop goes on from its last target, not from the feedback:
+  // the mode did not change, so no entry action runs again.
+  for (const char* key : {"target1", "pos1", "target2", "pos2"}) b.sim().set(com, key, 900);
+  b.board->connect();
+  ASSERT_TRUE(
+      test::wait_until([&] { return targets(b.sim().received(com)).size() > before.size(); }));
+  const std::vector<Frame> after = targets(b.sim().received(com));
+  const Frame first = after[before.size()];
+  EXPECT_EQ(first.id, 'A');
+  // (The last pair queued before the disconnect may not have reached the board: two steps.)
+  EXPECT_LE(std::abs(word(first) - word(before[before.size() - 2])), 2 * safe_step_for_clip(80));
+  EXPECT_GT(std::abs(word(first) - 900), 100);
+}
+
+}  // namespace
+}  // namespace velmarin

@@ -1,0 +1,130 @@
+// The Mode card in a running main window: the selector, the frames it shows, and a language
+// switch that keeps the generator running.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include "app/app.h"
+#include "link/raw_frame_log.h"
+#include "support/boardsim_process.h"
+#include "support/qt_wait.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_logs.h"
+#include "ui/board_panel.h"
+#include "ui/mode_card.h"
+
+namespace velmarin {
+namespace {
+
+class ModeCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = qgetenv("VELMARIN_PORT_DIR");
+    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
+    app_ = std::make_unique<App>(&prompter_, "en");
+    app_->show();
+    test::pump_for(200);
+  }
+  void TearDown() override {
+    app_.reset();
+    sim_.reset();
+    qputenv("VELMARIN_PORT_DIR", saved_);
+  }
+  BoardPanel& panel() { return *app_->panel(0); }
+  BoardController& board() { return panel().board(); }
+  ModeCard& card() { return *panel().mode_card(); }
+  void pick(int index) {
+    card().combo()->setCurrentIndex(index);
+    emit card().combo()->activated(index);
+  }
+  // Connects board 1 to a simulated board and waits for its read-back and first positions.
+  void connect_sim() {
+    sim_ = std::make_unique<test::BoardSimProcess>(QStringList{"--com", "211"});
+    ASSERT_TRUE(sim_->ok()) << sim_->error().toStdString();
+    board().var_com_num.set("211");
+    board().connect();
+    ASSERT_TRUE(test::wait_until([&] {
+      return board().feedback_reported(1) && board().feedback_reported(2) &&
+             !board().readback_active();
+    }));
+  }
+  // Target frames for motor 1 that the worker queued, from the raw frame log.
+  int queued_a() const {
+    QFile f(logs_.file(RawFrameLog::file_name_for("Board 1")));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      n += line.split(',').value(1) == "TXQ" && line.split(',').value(2) == "A";
+    return n;
+  }
+
+  test::TempLogs logs_;
+  QTemporaryDir ports_;
+  QByteArray saved_;
+  test::ScriptedPrompter prompter_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<test::BoardSimProcess> sim_;
+};
+
+TEST_F(ModeCardTest, SelectorShowsTheFrameAndDescriptionOfEachMode) {
+  QStringList entries;
+  for (int i = 0; i < card().combo()->count(); ++i) entries << card().combo()->itemText(i);
+  EXPECT_EQ(entries, (QStringList{"Monitor", "Manual", "Sine", "Triangle", "Square", "Motion",
+                                  "UDP pass-through"}));
+  EXPECT_EQ(card().description()->text(),
+            "Monitor: telemetry only (no target is sent by this app).");
+  EXPECT_FALSE(card().manual_frame()->isVisible());
+  EXPECT_FALSE(card().generator_frame()->isVisible());
+
+  pick(1);
+  EXPECT_EQ(board().var_mode.get(), "Manual");
+  EXPECT_TRUE(card().manual_frame()->isVisible());
+  EXPECT_FALSE(card().generator_frame()->isVisible());
+  card().manual_slider(1)->setValue(700);
+  EXPECT_EQ(board().mode_settings().var_manual_t1.get(), 700);
+  EXPECT_EQ(card().value_label(1)->text(), "700");
+  EXPECT_EQ(card().feedback_label(2)->text(), "fb 512");
+  board().modes().manual_center();
+  EXPECT_EQ(card().manual_slider(1)->value(), 512);
+
+  pick(5);
+  EXPECT_TRUE(card().generator_frame()->isVisible());
+  EXPECT_FALSE(card().manual_frame()->isVisible());
+  EXPECT_EQ(card().description()->text(),
+            "Motion: local simulator that generates varying target movements (sent to Arduino).");
+  board().modes().stop_to_monitor();
+  EXPECT_EQ(card().combo()->currentText(), "Monitor");
+  EXPECT_FALSE(card().generator_frame()->isVisible());
+}
+
+TEST_F(ModeCardTest, LanguageSwitchesInSineKeepTheTargetsFlowing) {
+  connect_sim();
+  pick(2);  // Sine
+  ASSERT_TRUE(test::wait_until([&] { return queued_a() >= 10; }));
+  for (const char* lang : {"pl", "en", "pl"}) {
+    app_->set_language(lang);
+    const int before = queued_a();
+    test::pump_for(300);  // several user-interface ticks in the new language
+    EXPECT_GT(queued_a(), before + 3) << lang;
+    EXPECT_EQ(board().motion_shared().copy_snapshot().mode_code, "sine") << lang;
+  }
+  EXPECT_EQ(card().combo()->currentText(), card().combo()->itemText(2));
+  EXPECT_TRUE(card().generator_frame()->isVisible());
+  EXPECT_EQ(card().description()->text(), board().translate("mode_sine_desc"));
+}
+
+TEST_F(ModeCardTest, UiTickCopiesTheSettingsAndRunsOn) {
+  int ticks = 0;
+  QObject::connect(&panel(), &BoardPanel::ui_tick, [&] { ++ticks; });
+  board().var_mode.set("Square");
+  ASSERT_TRUE(test::wait_until(
+      [&] { return board().motion_shared().copy_snapshot().mode_code == "square"; }, 2000));
+  ASSERT_TRUE(test::wait_until([&] { return ticks >= 3; }, 5000));
+}
+
+}  // namespace
+}  // namespace velmarin
