@@ -222,7 +222,9 @@ QWidget* ModeCard::build_generator_frame() {
   entry(8, "Phase M2 [deg]", m.v_sine_phase2_deg);
   v->addLayout(grid);
 
-  auto* buttons = new QHBoxLayout();
+  // One above the other: side by side, the longer translations would widen the column.
+  auto* buttons = new QVBoxLayout();
+  buttons->setSpacing(6);
   auto* centers = host_.bindings().bind(new QPushButton(generator_frame_),
                                         QStringLiteral("btn_sine_set_centers"));
   auto* stop =
@@ -233,10 +235,8 @@ QWidget* ModeCard::build_generator_frame() {
   connect(centers, &QPushButton::clicked, this,
           [this] { board_.modes().sine_set_centers_to_feedback(); });
   connect(stop, &QPushButton::clicked, this, [this] { board_.modes().stop_to_monitor(); });
-  buttons->addWidget(centers);
-  buttons->addSpacing(6);
-  buttons->addWidget(stop);
-  buttons->addStretch(1);
+  buttons->addWidget(centers, 0, Qt::AlignLeft);
+  buttons->addWidget(stop, 0, Qt::AlignLeft);
   v->addLayout(buttons);
   auto* note = muted_label(
       QStringLiteral("Safety: targets are clamped to 0..1023; app sends at ~50 Hz only in Sine."),
