@@ -47,10 +47,32 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
   motion_ =
       std::make_unique<MotionLoop>(motion_shared_, *motion_board_, board_name_, created_wall_time_);
   motion_->motion_start();
+  udp_ = std::make_unique<UdpListener>(motion_shared_, MotionClock::real().monotonic,
+                                       [this](const QString& line) { write_apply_safe_log(line); });
+  modes_.udp_start_listener = [this] { udp_->udp_start_listener(); };
+  modes_.udp_settings = [] {
+    const UdpConfig cfg = udp_load_config();
+    return std::pair{cfg.timeout_text(), cfg.enabled()};
+  };
+  // The enable command in UDP mode (re)starts the input, as picking the mode does.
+  QObject::connect(this, &BoardController::enabled, this, [this] {
+    try {
+      if (modes_.current_code() != QLatin1String("udp")) return;
+      udp_->udp_start_listener();
+      modes_.sync_motion_state_from_ui();
+    } catch (...) {
+    }
+  });
+}
+
+void BoardController::shutdown_motion() {
+  udp_->udp_shutdown_listener(0.6);
+  motion_->motion_shutdown(1.0);
 }
 
 BoardController::~BoardController() {
-  motion_.reset();  // stops and joins the motion thread before the worker goes
+  udp_.reset();     // both threads write into this object's motion state: they end first
+  motion_.reset();  // the motion thread sends through the worker: it stops before the worker
   if (auto w = worker_.get()) {
     w->stop();
     w->join();  // its thread calls into this object: it must be gone before we are

@@ -24,6 +24,7 @@
 #include "motion/motion_loop.h"
 #include "motion/motion_modes.h"
 #include "motion/motion_snapshot.h"
+#include "motion/udp_listener.h"
 
 namespace velmarin {
 
@@ -142,6 +143,10 @@ class BoardController : public QObject {
   MotionModes& modes() { return modes_; }
   MotionShared& motion_shared() { return motion_shared_; }
   MotionLoop& motion() { return *motion_; }
+  UdpListener& udp() { return *udp_; }
+  // Ends the board's motion: the UDP listener (waiting up to 0.6 s), then the motion thread (up
+  // to 1.0 s). Called by the close procedure after the board is disconnected.
+  void shutdown_motion();
 
   // --- environment ---
   Prompter& prompter() const { return *prompter_; }
@@ -190,6 +195,7 @@ class BoardController : public QObject {
   // the worker reference and reads the telemetry).
   std::unique_ptr<MotionBoard> motion_board_;
   std::unique_ptr<MotionLoop> motion_;
+  std::unique_ptr<UdpListener> udp_;
 };
 
 }  // namespace velmarin

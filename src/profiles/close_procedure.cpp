@@ -10,7 +10,7 @@ namespace {
 // The board's motion loop (UDP listener, then the motion thread) ends here, after the board is
 // disconnected, so that no target is queued to a worker that is going away.
 void shutdown_motion(BoardController& board) {
-  board.motion().motion_shutdown(1.0);
+  board.shutdown_motion();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // simulator's receive log.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include "motion/generators.h"
 #include "support/sim_board.h"
@@ -147,6 +150,69 @@ TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheMode) {
   // (The last pair queued before the disconnect may not have reached the board: two steps.)
   EXPECT_LE(std::abs(word(first) - word(before[before.size() - 2])), 2 * safe_step_for_clip(80));
   EXPECT_GT(std::abs(word(first) - 900), 100);
+}
+
+}  // namespace
+}  // namespace velmarin
+
+namespace velmarin {
+namespace {
+
+// Targets from another program over UDP reach the board as they came, 'A' first.
+TEST(MotionWire, UdpTargetsReachTheBoard) {
+  const int com = 64;
+  QTemporaryDir config;
+  quint16 port = 0;
+  {
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    port = probe.localPort();
+  }
+  ASSERT_TRUE(QDir(config.path()).mkpath("velmarin"));
+  QFile file(config.filePath("velmarin/udp_config.json"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QStringLiteral(R"({"port": %1, "timeout_ms": 100})").arg(port).toUtf8());
+  file.close();
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+  SimBoard b(com);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  UiTicker ticker(*b.board);
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  b.board->var_mode.set("UDP pass-through");
+  b.board->modes().on_mode_changed(false);
+  ASSERT_TRUE(test::wait_until([&] { return b.board->udp().bound(); }));
+  test::pump_for(200);
+  EXPECT_TRUE(b.commands_after_sync().empty()) << "nothing before the first datagram";
+
+  QUdpSocket sender;
+  sender.writeDatagram("300,700\n", QHostAddress::LocalHost, port);
+  ASSERT_TRUE(b.wait_commands(6));
+  sender.writeDatagram("bad", QHostAddress::LocalHost, port);
+  sender.writeDatagram("301.9, 2000", QHostAddress::LocalHost, port);
+  ASSERT_TRUE(test::wait_until([&] {
+    const auto c = b.commands();
+    return !c.empty() && word(c.back()) == 1023;
+  }));
+  test::pump_for(300);  // past the time-out: the last pair is held and still sent
+  b.board->modes().stop_to_monitor();
+  const std::vector<Frame> sent = targets(b.commands_after_sync());
+  ASSERT_GE(sent.size(), 10u);
+  bool second_pair_seen = false;
+  for (std::size_t i = 0; i + 1 < sent.size(); i += 2) {
+    ASSERT_EQ(sent[i].id, 'A');
+    ASSERT_EQ(sent[i + 1].id, 'B');
+    const std::pair pair{word(sent[i]), word(sent[i + 1])};
+    if (pair == std::pair{301, 1023}) {
+      second_pair_seen = true;
+    } else {
+      EXPECT_FALSE(second_pair_seen) << "the newer pair is held, not the old one";
+      EXPECT_EQ(pair, (std::pair{300, 700}));
+    }
+  }
+  EXPECT_TRUE(second_pair_seen);
+  qputenv("XDG_CONFIG_HOME", saved);
 }
 
 }  // namespace
