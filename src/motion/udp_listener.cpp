@@ -71,19 +71,29 @@ void UdpListener::udp_loop(UdpConfig config) {
     const bool parse = config.format() == QLatin1String("two_ints_csv");
     while (bound && !stop_.load()) {
       // The short wait bounds how long a stop request waits.
-      if (!socket.waitForReadyRead(200)) continue;
-      while (socket.hasPendingDatagrams() && !stop_.load()) {
+      if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(200)) continue;
+      // What is waiting is read in batches of up to 64 and only the newest valid pair of a batch
+      // is stored: under a flood the lock is taken once per batch, not once per datagram, and a
+      // never-ending stream still updates the targets.
+      std::optional<std::pair<int, int>> newest;
+      std::uint64_t valid = 0;
+      for (int n = 0; n < 64 && socket.hasPendingDatagrams() && !stop_.load(); ++n) {
         const QNetworkDatagram d = socket.receiveDatagram(4096);
         if (!parse || !d.isValid()) continue;
-        const auto pair = udp_parse_two_ints_csv(d.data());
-        if (!pair) continue;
-        const double now = monotonic_();
-        std::lock_guard lock(shared_.motion_lock);
-        shared_.udp.t1 = pair->first;
-        shared_.udp.t2 = pair->second;
-        shared_.udp.last_rx = now;
-        accepted_.fetch_add(1);
+        if (const auto pair = udp_parse_two_ints_csv(d.data())) {
+          newest = pair;
+          ++valid;
+        }
       }
+      if (!newest) continue;
+      const double now = monotonic_();
+      {
+        std::lock_guard lock(shared_.motion_lock);
+        shared_.udp.t1 = newest->first;
+        shared_.udp.t2 = newest->second;
+        shared_.udp.last_rx = now;
+      }
+      accepted_.fetch_add(valid);
     }
   }
   {
