@@ -183,6 +183,35 @@ QWidget* ModeCard::build_generator_frame() {
   generator_frame_ = new QGroupBox(QStringLiteral("Sine target generator (A/B)"), mode_panel_);
   generator_frame_->setObjectName(QStringLiteral("generator_frame"));
   auto* v = new QVBoxLayout(generator_frame_);
+  v->addLayout(build_generator_grid());
+
+  // One above the other: side by side, the longer translations would widen the column.
+  auto* buttons = new QVBoxLayout();
+  buttons->setSpacing(6);
+  auto* centers = host_.bindings().bind(new QPushButton(generator_frame_),
+                                        QStringLiteral("btn_sine_set_centers"));
+  auto* stop =
+      host_.bindings().bind(new QPushButton(generator_frame_), QStringLiteral("btn_sine_stop"));
+  Tooltip::attach(centers,
+                  [this] { return host_.translate(QStringLiteral("tt_sine_set_centers")); });
+  Tooltip::attach(stop, [this] { return host_.translate(QStringLiteral("tt_sine_stop")); });
+  connect(centers, &QPushButton::clicked, this,
+          [this] { board_.modes().sine_set_centers_to_feedback(); });
+  connect(stop, &QPushButton::clicked, this, [this] { board_.modes().stop_to_monitor(); });
+  buttons->addWidget(centers, 0, Qt::AlignLeft);
+  buttons->addWidget(stop, 0, Qt::AlignLeft);
+  v->addLayout(buttons);
+  auto* note = muted_label(
+      QStringLiteral("Safety: targets are clamped to 0..1023; app sends at ~50 Hz only in Sine."),
+      generator_frame_);
+  note->setWordWrap(true);
+  note->setMaximumWidth(520);
+  v->addWidget(note);
+  generator_frame_->hide();
+  return generator_frame_;
+}
+
+QGridLayout* ModeCard::build_generator_grid() {
   auto* grid = new QGridLayout();
   grid->setColumnStretch(1, 1);
   grid->setHorizontalSpacing(10);
@@ -220,32 +249,7 @@ QWidget* ModeCard::build_generator_frame() {
   entry(6, "Center M1", m.v_sine_center1);
   entry(7, "Center M2", m.v_sine_center2);
   entry(8, "Phase M2 [deg]", m.v_sine_phase2_deg);
-  v->addLayout(grid);
-
-  // One above the other: side by side, the longer translations would widen the column.
-  auto* buttons = new QVBoxLayout();
-  buttons->setSpacing(6);
-  auto* centers = host_.bindings().bind(new QPushButton(generator_frame_),
-                                        QStringLiteral("btn_sine_set_centers"));
-  auto* stop =
-      host_.bindings().bind(new QPushButton(generator_frame_), QStringLiteral("btn_sine_stop"));
-  Tooltip::attach(centers,
-                  [this] { return host_.translate(QStringLiteral("tt_sine_set_centers")); });
-  Tooltip::attach(stop, [this] { return host_.translate(QStringLiteral("tt_sine_stop")); });
-  connect(centers, &QPushButton::clicked, this,
-          [this] { board_.modes().sine_set_centers_to_feedback(); });
-  connect(stop, &QPushButton::clicked, this, [this] { board_.modes().stop_to_monitor(); });
-  buttons->addWidget(centers, 0, Qt::AlignLeft);
-  buttons->addWidget(stop, 0, Qt::AlignLeft);
-  v->addLayout(buttons);
-  auto* note = muted_label(
-      QStringLiteral("Safety: targets are clamped to 0..1023; app sends at ~50 Hz only in Sine."),
-      generator_frame_);
-  note->setWordWrap(true);
-  note->setMaximumWidth(520);
-  v->addWidget(note);
-  generator_frame_->hide();
-  return generator_frame_;
+  return grid;
 }
 
 void ModeCard::show_mode(const QString& code) {

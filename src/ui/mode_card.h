@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QSlider;
 class QVBoxLayout;
@@ -43,6 +44,7 @@ class ModeCard : public QWidget {
   void build_selector(QVBoxLayout* v);
   QWidget* build_manual_frame();
   QWidget* build_generator_frame();
+  QGridLayout* build_generator_grid();
   QSlider* bound_slider(ObservableInt& value, int max, QWidget* parent);
   void add_manual_row(QVBoxLayout* v, const QString& key, ObservableInt& value, QSlider** slider,
                       QLabel** value_label, QLabel** fb_label);
