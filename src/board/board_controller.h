@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,11 +79,14 @@ class BoardController : public QObject {
   ObservableText var_com_num{QStringLiteral("7")};
   ObservableText var_conn;
   ObservableText var_com_label;  // "Board 1  COM #", shown before the COM entry
+  // Motors the board has cut out (disabled until `ena`), one line each; empty when none.
+  ObservableText var_cut_out;
 
   void connect();
   void disconnect();
   void refresh_connection_text();
   void refresh_com_label();
+  void refresh_cut_out_text();
 
   bool connected() const { return connected_; }
   ConnectionState connection_state() const { return connection_state_; }
@@ -150,6 +154,8 @@ class BoardController : public QObject {
 
  private:
   void update_telemetry(const Frame& frame);
+  void on_link_opened();
+  void note_cut_out_flags(const Frame& frame);
   void show_connect_error(const QString& text, PortProblem problem,
                           const QList<PresentPort>& ports);
 
@@ -173,7 +179,11 @@ class BoardController : public QObject {
   QString connection_port_;
   int connection_baud_ = kBaud;
   WorkerRef worker_;
-  std::optional<QString> logged_ports_;  // the port list last written to the apply-safe log
+  std::optional<QString> logged_ports_;
+  bool link_opened_ = false;            // the worker of this connection has opened its port
+  std::atomic<int> cut_out_flags_{-1};  // bits of the last a/b/Y answer; -1 before the first
+  int shown_cut_out_flags_ = 0;  // what the connection card and the log last said  // the port list
+                                 // last written to the apply-safe log
 };
 
 }  // namespace velmarin

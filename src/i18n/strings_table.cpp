@@ -219,6 +219,7 @@ constexpr Entry kEnglish[] = {
      u"This is not a serial port: check which device the COM number points to."},
     {u"conn_ports_present", u"Serial ports here: {ports}"},
     {u"conn_ports_none", u"No serial ports found on this computer."},
+    {u"cut_out_motor", u"M{n}: cut out — press Enable (ena)"},
     {u"cmd_not_sent_title", u"Not sent"},
     {u"cmd_not_sent_msg",
      u"{command} was not sent: the port to the board is not open.\n\nCheck the connection line, "
@@ -476,6 +477,7 @@ constexpr Entry kPolish[] = {
      u"To nie jest port szeregowy: sprawdź, na jakie urządzenie wskazuje numer COM."},
     {u"conn_ports_present", u"Porty szeregowe tutaj: {ports}"},
     {u"conn_ports_none", u"Nie znaleziono portów szeregowych na tym komputerze."},
+    {u"cut_out_motor", u"M{n}: wyłączony przez płytkę — naciśnij „Uruchom napęd” (ena)"},
     {u"cmd_not_sent_title", u"Nie wysłano"},
     {u"cmd_not_sent_msg",
      u"Polecenie {command} nie zostało wysłane: port płytki nie jest otwarty.\n\nSprawdź linię "

@@ -150,6 +150,16 @@ void BoardPanel::build_connection_card(QVBoxLayout* body) {
   status->setAccessibleName(QStringLiteral("Connection status"));
   bind_label(status, board_.var_conn);
   body->addWidget(status);
+  auto* cut_out = new QLabel(parent);
+  cut_out->setProperty(theme::kRoleProperty, QStringLiteral("warning"));
+  cut_out->setWordWrap(true);
+  cut_out->setAccessibleName(QStringLiteral("Motor cut-out status"));
+  bind_label(cut_out, board_.var_cut_out);
+  // Hidden while no motor is cut out, so the card keeps its height in the usual case.
+  auto show_if_any = [cut_out](const QString& text) { cut_out->setVisible(!text.isEmpty()); };
+  show_if_any(board_.var_cut_out.get());
+  QObject::connect(&board_.var_cut_out, &ObservableText::written, cut_out, show_if_any);
+  body->addWidget(cut_out);
 }
 
 void BoardPanel::build_plots_card(QVBoxLayout* body) {
@@ -349,6 +359,7 @@ void BoardPanel::apply_language() {
   try {
     board_.refresh_connection_text();
     board_.refresh_com_label();
+    board_.refresh_cut_out_text();
   } catch (...) {
   }
   try {

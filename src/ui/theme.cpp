@@ -31,6 +31,7 @@ QWidget { background: @base; color: @text; }
 QMainWindow, QDialog { background: @base; }
 QLabel { background: transparent; }
 QLabel[vmRole="muted"] { color: @muted; }
+QLabel[vmRole="warning"] { color: @warning; font-weight: bold; }
 QLabel[vmRole="link"] { color: @accent; text-decoration: underline; }
 QLabel[vmRole="cardTitle"] { font-weight: bold; }
 QFrame[vmRole="card"] { background: @card; border: 1px solid @border; }
@@ -78,12 +79,12 @@ QLabel[vmRole="tooltip"] { background: @card; color: @text; border: 1px solid @b
 QFrame[vmRole="vline"] { background: @border; }
 )");
   const std::pair<const char*, QColor> colours[] = {
-      {"@base", kBase},        {"@cardalt", kCardAlt},
-      {"@card", kCard},        {"@border", kCardBorder},
-      {"@text", kText},        {"@muted", kMuted},
-      {"@accent2", kAccent2},  {"@accent", kAccent},
-      {"@input", kInput},      {"@pending", kInputPending},
-      {"@tabhover", kTabHover}};
+      {"@base", kBase},         {"@cardalt", kCardAlt},
+      {"@card", kCard},         {"@border", kCardBorder},
+      {"@text", kText},         {"@muted", kMuted},
+      {"@accent2", kAccent2},   {"@accent", kAccent},
+      {"@input", kInput},       {"@pending", kInputPending},
+      {"@tabhover", kTabHover}, {"@warning", kWarning}};
   for (const auto& [name, colour] : colours) css.replace(QLatin1String(name), colour.name());
   return css;
 }

@@ -20,6 +20,7 @@ inline const QColor kAccent2{0x25, 0x63, 0xeb};
 inline const QColor kInput{0x0c, 0x14, 0x24};
 inline const QColor kInputPending{0x2b, 0x22, 0x08};
 inline const QColor kTabHover{0x13, 0x21, 0x3a};
+inline const QColor kWarning{0xf5, 0x9e, 0x0b};  // a state that needs the user: a motor cut out
 
 // "Segoe UI" where installed, else the system's sans family.
 QFont base_font(int point_size = 10);

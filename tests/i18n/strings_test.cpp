@@ -142,6 +142,7 @@ const QStringList kExpectedKeys = {
     "conn_hint_not_serial",
     "conn_ports_present",
     "conn_ports_none",
+    "cut_out_motor",
     "cmd_not_sent_title",
     "cmd_not_sent_msg",
     "apply_risky_title",
@@ -183,7 +184,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 159);
+  ASSERT_EQ(kExpectedKeys.size(), 160);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
