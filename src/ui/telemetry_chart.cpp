@@ -49,7 +49,10 @@ void TelemetryChart::build_chart(Chart& c, QCPAxisRect* rect, const QString& tit
   rect->setMinimumSize(1, 1);
   for (QCPAxis::AxisType t : {QCPAxis::atBottom, QCPAxis::atLeft}) style_axis(rect->axis(t));
   rect->axis(QCPAxis::atLeft)->setRange(0, kYMax);
-  rect->axis(QCPAxis::atLeft)->ticker()->setTickCount(3);
+  QSharedPointer<QCPAxisTickerFixed> y_ticks(new QCPAxisTickerFixed);
+  y_ticks->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+  y_ticks->setTickStep(250);
+  rect->axis(QCPAxis::atLeft)->setTicker(y_ticks);
   rect->axis(QCPAxis::atBottom)->ticker()->setTickCount(8);
   rect->axis(QCPAxis::atBottom)->setRange(0, 8);
 
@@ -57,7 +60,7 @@ void TelemetryChart::build_chart(Chart& c, QCPAxisRect* rect, const QString& tit
                                           Qt::DashLine,  Qt::DotLine,   Qt::DotLine};
   for (int i = 0; i < 7; ++i) {
     QCPGraph* g = addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
-    QPen pen(kSeriesColours[i], i < 3 ? 1.6 : 1.3, kStyles[i]);
+    QPen pen(kSeriesColours[i], i < 3 ? 1.6 : 1.5, kStyles[i]);
     g->setPen(pen);
     g->setAntialiased(false);
     g->setAdaptiveSampling(false);  // at most 450 points: nothing to gain
@@ -89,6 +92,10 @@ void TelemetryChart::build_chart(Chart& c, QCPAxisRect* rect, const QString& tit
   c.title->setText(title);
   c.title->setColor(theme::kText);
   c.title->setFont(theme::base_font(title_point_size));
+}
+
+QCPAxisTickerFixed* TelemetryChart::y_ticker(Chart& c) {
+  return static_cast<QCPAxisTickerFixed*>(c.rect->axis(QCPAxis::atLeft)->ticker().data());
 }
 
 void TelemetryChart::style_axis(QCPAxis* axis) {
@@ -157,7 +164,13 @@ void TelemetryChart::rebuild_legends() {
 
 void TelemetryChart::apply_axes_layout() {
   try {
-    const auto rects = stacked_chart_rects(figure_, fractions_);
+    auto rects = stacked_chart_rects(figure_, fractions_);
+    // Motor 1's title stands above its chart; in a short figure the top fraction leaves less room
+    // than one line of text, so the chart gives up those pixels rather than cut the title off.
+    const int title_room = QFontMetrics(charts_[0].title->font()).height() + 2;
+    if (rects[0].top() < title_room && rects[0].height() > 2 * title_room) {
+      rects[0].setTop(title_room);
+    }
     const int w = figure_.width();
     const int h = figure_.height();
     // The rows meet halfway between the charts; each chart sits inside its row by its margins.
@@ -166,6 +179,9 @@ void TelemetryChart::apply_axes_layout() {
         {double(std::max(1, split)), double(std::max(1, h - split))});
     charts_[0].rect->setMargins(QMargins(rects[0].left(), rects[0].top(), w - rects[0].right() - 1,
                                          split - rects[0].bottom() - 1));
+    // Short charts get fewer value labels so that they stay readable.
+    const double step = rects[1].height() < 120 ? 500 : 250;
+    for (Chart& c : charts_) y_ticker(c)->setTickStep(step);
     charts_[1].rect->setMargins(QMargins(rects[1].left(), rects[1].top() - split,
                                          w - rects[1].right() - 1, h - rects[1].bottom() - 1));
   } catch (...) {

@@ -59,6 +59,7 @@ class TelemetryChart : public QCustomPlot {
   };
   void build_chart(Chart& c, QCPAxisRect* rect, const QString& title, int title_point_size);
   void style_axis(QCPAxis* axis);
+  static QCPAxisTickerFixed* y_ticker(Chart& c);
   void rebuild_legends();
   // Places both charts by their fractions of the current figure size.
   void apply_axes_layout();

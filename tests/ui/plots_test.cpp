@@ -183,8 +183,8 @@ TEST(TelemetryChartTest, AnAreaUnder80PixelsKeepsTheFigureSize) {
     test::pump_for(20);
     EXPECT_EQ(chart.figure_size(), figure) << area.width() << "x" << area.height();
   }
-  // The charts follow the figure: motor 1 from 5 % below the top, both 21.5 % high.
-  EXPECT_NEAR(chart.rect_of(1)->rect().top(), 15, 2);
+  // The charts follow the figure: both 21.5 % high, 22 % apart, 30 % free below.
+  EXPECT_NEAR(chart.rect_of(1)->rect().bottom(), 0.265 * 300, 2);
   EXPECT_NEAR(chart.rect_of(2)->rect().height(), 0.215 * 300, 2);
   EXPECT_NEAR(chart.rect_of(2)->rect().bottom(), 0.7 * 300, 2);
 }
