@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "board/plot_rules.h"
@@ -16,6 +17,14 @@
 using namespace velmarin;
 
 namespace {
+
+// CPU time of this thread: what the replot itself costs, without the time other processes of a
+// shared machine take the core away (which wall-clock percentiles include).
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 void fill(TelemetryHistory& h, int first) {
   for (int i = first; i < first + TelemetryHistory::kCapacity; ++i) {
@@ -30,24 +39,32 @@ void measure(const char* name, TelemetryChart& chart, int runs) {
   TelemetryHistory history;
   ThinnedHistory thinned;
   fill(history, 0);
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   ms.reserve(runs);
+  cpu.reserve(runs);
   const ConstantLines lines = constant_lines(QStringLiteral("30"), QStringLiteral("40"));
   for (int i = 0; i < runs; ++i) {
     history.append({(900 + i) * 0.08, 512 + i % 100, 500, 200, 512, 510, 100});
     QElapsedTimer timer;
     timer.start();
+    const double cpu0 = thread_cpu_ms();
     history.thin(thinned);
     chart.set_history(thinned, lines, lines);
     chart.replot(QCustomPlot::rpImmediateRefresh);
     QCoreApplication::processEvents();  // the widget's repaint from the fresh buffer
+    cpu.push_back(thread_cpu_ms() - cpu0);
     ms.push_back(timer.nsecsElapsed() / 1e6);
   }
   std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(p * ms.size()))]; };
-  std::printf("%-28s %4dx%-4d  p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%d replots, %d points)\n",
-              name, chart.width(), chart.height(), pct(0.50), pct(0.99), ms.back(), runs,
-              thinned.size());
+  std::sort(cpu.begin(), cpu.end());
+  auto pct = [](const std::vector<double>& v, double p) {
+    return v[std::min(v.size() - 1, size_t(p * v.size()))];
+  };
+  std::printf(
+      "%-28s %4dx%-4d  wall p50 %.2f p99 %.2f max %.2f ms | cpu p50 %.2f p99 %.2f ms"
+      "  (%d replots, %d points)\n",
+      name, chart.width(), chart.height(), pct(ms, 0.50), pct(ms, 0.99), ms.back(), pct(cpu, 0.50),
+      pct(cpu, 0.99), runs, thinned.size());
 }
 
 }  // namespace

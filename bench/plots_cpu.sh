@@ -43,16 +43,13 @@ VELMARIN_PORT_DIR="$work" "$build/src/app/velmarin" > app.log 2>&1 &
 app=\$!
 xdotool search --sync --onlyvisible --name "Velmarin v" > /dev/null
 sleep 1
-main=\$(xdotool search --onlyvisible --name "Velmarin v" | head -1)
-xdotool windowmove \$main 0 0; sleep 0.5
 for n in 1 2 3; do
-  xdotool mousemove \$((40 + (n - 1) * 81)) 56 click 1; sleep 0.3
-  xdotool mousemove 168 137 click 1 key ctrl+a type "\$((6 + n))"
-  xdotool mousemove 248 137 click 1; sleep 0.3
+  xdotool mousemove \$((40 + (n - 1) * 81)) 71 click 1; sleep 0.3
+  xdotool mousemove 168 152 click 1 key ctrl+a type "\$((6 + n))"
+  xdotool mousemove 248 152 click 1; sleep 0.3
 done
-xdotool mousemove 40 56 click 1; sleep 0.3
+xdotool mousemove 40 71 click 1; sleep 0.3
 xdotool mousemove "\$PLOTS_WINDOW_X" "\$PLOTS_Y" click 1; sleep 1
-xdotool search --onlyvisible --name "Board 1 — " windowmove 0 0 || true
 sleep 3
 ticks=\$(getconf CLK_TCK)
 cpu() { awk '{print \$14 + \$15}' /proc/\$app/stat; }
@@ -66,11 +63,13 @@ measure() {
 }
 [ -n "\${SHOT:-}" ] && import -window root "\$SHOT.tab.png"
 measure "charts on (embedded + one window, sine)"
-xdotool search --onlyvisible --name "Board 1 — " windowclose || true
+# Without a window manager the plots window sits centred over the main window: a click on its top
+# bar gives it the keyboard, and Escape closes it.
+xdotool mousemove 600 67 click 1 key Escape
 sleep 0.5
 rm -f "$work/wave"
 for n in 1 2 3; do
-  xdotool mousemove \$((40 + (n - 1) * 81)) 56 click 1; sleep 0.3
+  xdotool mousemove \$((40 + (n - 1) * 81)) 71 click 1; sleep 0.3
   xdotool mousemove "\$PLOTS_TAB_X" "\$PLOTS_Y" click 1; sleep 0.3
 done
 sleep 2
@@ -78,5 +77,5 @@ sleep 2
 measure "charts off (no charts, boards still)"
 kill \$app
 INNER
-PLOTS_TAB_X="${PLOTS_TAB_X:-60}" PLOTS_WINDOW_X="${PLOTS_WINDOW_X:-200}" PLOTS_Y="${PLOTS_Y:-235}" \
+PLOTS_TAB_X="${PLOTS_TAB_X:-32}" PLOTS_WINDOW_X="${PLOTS_WINDOW_X:-198}" PLOTS_Y="${PLOTS_Y:-272}" \
   SHOT="${SHOT:-}" xvfb-run -a -s "-screen 0 1400x860x24" bash "$work/inner.sh"

@@ -109,7 +109,8 @@ PlotsWindow* PanelPlots::plots_window() const {
 }
 
 bool PanelPlots::embedded_on_screen() const {
-  return show_embedded_ && chart_ && chart_->isVisible();
+  // A tab that is not the current one hides its page, so its chart is not visible either.
+  return show_embedded_ && chart_ && chart_->isVisible() && !chart_->window()->isMinimized();
 }
 
 void PanelPlots::tick() {
