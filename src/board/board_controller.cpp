@@ -142,8 +142,40 @@ void BoardController::update_telemetry(const Frame& frame) {
 }
 
 void BoardController::on_status(const QString& text) {
+  static const QString kConnectError = QStringLiteral(": CONNECT ERROR: ");
+  const qsizetype at = text.indexOf(kConnectError);
+  if (at < 0) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { var_conn.set(text); }, Qt::QueuedConnection);
+    return;
+  }
+  // Listing the ports touches the system's device registry: done here, on the worker's thread,
+  // only for a failed open, which the worker already spaces out by its back-off.
+  const PortProblem problem = classify_port_error(text.mid(at + kConnectError.size()));
+  const QList<PresentPort> ports = env_.serial_ports ? env_.serial_ports() : present_serial_ports();
   QMetaObject::invokeMethod(
-      this, [this, text] { var_conn.set(text); }, Qt::QueuedConnection);
+      this, [this, text, problem, ports] { show_connect_error(text, problem, ports); },
+      Qt::QueuedConnection);
+}
+
+// The serial layer's own words stay first; a hint and the ports present follow, so the user sees
+// what to do and which device to map.
+void BoardController::show_connect_error(const QString& text, PortProblem problem,
+                                         const QList<PresentPort>& ports) {
+  QStringList parts{text};
+  const QString hint_key = port_hint_key(problem);
+  if (!hint_key.isEmpty()) parts << translate(hint_key);
+  constexpr int kPortsOnTheLine = 3;
+  parts << (ports.isEmpty() ? translate(QStringLiteral("conn_ports_none"))
+                            : fill(translate(QStringLiteral("conn_ports_present")),
+                                   {{"ports", port_list_text(ports, kPortsOnTheLine)}}));
+  var_conn.set(parts.join(QStringLiteral(" — ")));
+
+  const QString full = ports.isEmpty() ? QStringLiteral("none") : port_list_text(ports);
+  if (logged_ports_ != full) {
+    logged_ports_ = full;
+    write_apply_safe_log(QStringLiteral("serial ports present: %1").arg(full));
+  }
 }
 
 bool BoardController::send_word(char letter, long long value) {

@@ -19,6 +19,7 @@
 #include "board/tuning_editor.h"
 #include "common/observable_text.h"
 #include "link/frame.h"
+#include "link/port_diagnosis.h"
 #include "link/serial_board_worker.h"
 #include "motion/mode_settings.h"
 
@@ -33,6 +34,9 @@ struct BoardEnvironment {
   // Names of the other boards whose apply state is ready to send, in tab order.
   std::function<QStringList(const class BoardController*)> other_boards_pending;
   WorkerTiming worker_timing = WorkerTiming::real();
+  // The serial ports this machine offers, named in connect-error hints; the real list when absent.
+  // Called on the serial worker's thread.
+  std::function<QList<PresentPort>()> serial_ports;
 };
 
 // The shared reference to a board's serial worker. Set and cleared on the UI thread; read from the
@@ -146,6 +150,8 @@ class BoardController : public QObject {
 
  private:
   void update_telemetry(const Frame& frame);
+  void show_connect_error(const QString& text, PortProblem problem,
+                          const QList<PresentPort>& ports);
 
   const QString board_name_;
   BoardEnvironment env_;
@@ -167,6 +173,7 @@ class BoardController : public QObject {
   QString connection_port_;
   int connection_baud_ = kBaud;
   WorkerRef worker_;
+  std::optional<QString> logged_ports_;  // the port list last written to the apply-safe log
 };
 
 }  // namespace velmarin
