@@ -47,10 +47,8 @@ void PanelPlots::build_card_controls(QVBoxLayout* body) {
   in_tab_ = host_.bindings().bind(new QCheckBox(parent), QStringLiteral("btn_plots_tab"));
   in_tab_->setChecked(show_embedded_);
   Tooltip::attach(in_tab_, [this] { return host_.translate(QStringLiteral("tt_plots_tab")); });
-  connect(in_tab_, &QCheckBox::toggled, this, [this](bool on) {
-    show_embedded_ = on;
-    apply_plot_visibility();
-  });
+  // The window's toggle button names the opposite action, so it follows this check button too.
+  connect(in_tab_, &QCheckBox::toggled, this, &PanelPlots::set_show_embedded);
   window_button_ =
       host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_plots_window"));
   Tooltip::attach(window_button_,

@@ -135,6 +135,9 @@ TEST_F(PlotsTest, PlotsWindowOpensOnceAndItsCloseRestoresPlotsInTab) {
   w = p.plots_window();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->toggle_button()->text(), "Show embedded plots");
+  p.plots_in_tab_check()->click();  // the tab's check button and the window's button agree
+  EXPECT_EQ(w->toggle_button()->text(), "Hide embedded plots");
+  p.plots_in_tab_check()->click();
   w->toggle_button()->click();
   EXPECT_TRUE(p.plot_frame()->isVisible());
   QTest::keyClick(w, Qt::Key_Escape);  // Escape closes it the same way
