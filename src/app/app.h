@@ -53,7 +53,7 @@ class App : public QMainWindow, public PanelHost {
   BoardPanel* panel(int index) const { return panels_.at(index); }
   QTabWidget* notebook() const { return notebook_; }
   QMenu* help_menu() const { return help_menu_; }
-  double last_geometry_change() const { return last_geometry_change_; }
+  double last_geometry_change() const override { return last_geometry_change_; }
   // The header's logo, or null when no logo file could be loaded.
   QLabel* logo_label() const { return logo_label_; }
 

@@ -18,6 +18,7 @@
 #include "profiles/all_boards_ini.h"
 #include "profiles/copying.h"
 #include "ui/panel_host.h"
+#include "ui/panel_plots.h"
 #include "ui/scroll_host.h"
 #include "ui/text_bindings.h"
 #include "ui/theme.h"
@@ -31,7 +32,20 @@ BoardPanel::BoardPanel(BoardController& board, PanelHost& host, QWidget* parent)
     : QWidget(parent), board_(board), host_(host) {
   compact_timer_.setSingleShot(true);
   connect(&compact_timer_, &QTimer::timeout, this, &BoardPanel::run_compact_pass);
+  plots_ = new PanelPlots(board_, host_, this);
   build_layout();
+  plots_->start();
+  ui_tick_timer_.setSingleShot(true);
+  connect(&ui_tick_timer_, &QTimer::timeout, this, &BoardPanel::ui_tick);
+  ui_tick_timer_.start(kUiTickMs);
+}
+
+void BoardPanel::ui_tick() {
+  try {
+    plots_->tick();
+  } catch (...) {
+  }
+  ui_tick_timer_.start(kUiTickMs);
 }
 
 BoardPanel::~BoardPanel() {
@@ -57,12 +71,7 @@ void BoardPanel::build_layout() {
   left_scroll_->setMinimumWidth(460);
   frame_layout_->addWidget(left_scroll_, 0, 0);
 
-  // Right column: the tuning card. The embedded plots and their hint are not part of this build,
-  // so the tuning area fills the column.
-  tuning_ = new TuningCard(board_, host_, frame_);
-  tuning_->setMinimumHeight(360);
-  tuning_->setMinimumWidth(520);
-  frame_layout_->addWidget(tuning_, 0, 1);
+  frame_layout_->addWidget(build_right_column(), 0, 1);
 
   auto* foot = muted_label(
       QStringLiteral("Baud: 500000 | Telemetry: rd A/B + rd a/b | 2 motors per board"), this);
@@ -74,6 +83,25 @@ void BoardPanel::build_layout() {
   host_window_ = host_.host_window();
   if (host_window_) host_window_->installEventFilter(this);
   compact_timer_.start(200);
+}
+
+// Embedded plots above the tuning card, their hint below it; hiding the plots gives the tuning
+// area the whole column.
+QWidget* BoardPanel::build_right_column() {
+  auto* column = new QWidget(frame_);
+  column->setMinimumWidth(520);
+  auto* rows = new QGridLayout(column);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  tuning_ = new TuningCard(board_, host_, column);
+  tuning_->setMinimumHeight(360);
+  tuning_->setMinimumWidth(520);
+  rows->addWidget(plots_->build_plot_frame(column), 0, 0);
+  rows->addWidget(tuning_, 1, 0);
+  rows->addWidget(plots_->build_hint(column), 2, 0);
+  rows->setRowStretch(1, 1);
+  plots_->attach_right_column(rows);
+  return column;
 }
 
 QWidget* BoardPanel::build_left_column() {
@@ -163,24 +191,7 @@ void BoardPanel::build_connection_card(QVBoxLayout* body) {
 }
 
 void BoardPanel::build_plots_card(QVBoxLayout* body) {
-  QWidget* parent = body->parentWidget();
-  // The charts are not part of this build: their controls keep their places, disabled.
-  auto* row = new QHBoxLayout();
-  auto* in_tab = host_.bindings().bind(new QCheckBox(parent), QStringLiteral("btn_plots_tab"));
-  in_tab->setEnabled(false);
-  tip(in_tab, QStringLiteral("tt_plots_tab"));
-  auto* window_btn =
-      button(QStringLiteral("btn_plots_window"), QStringLiteral("tt_plots_window"), parent);
-  window_btn->setEnabled(false);
-  row->addWidget(in_tab);
-  row->addSpacing(10);
-  row->addWidget(window_btn);
-  row->addStretch(1);
-  body->addLayout(row);
-  auto* tip_label =
-      host_.bindings().bind(muted_label({}, parent), QStringLiteral("tip_plots_restore"));
-  tip_label->setWordWrap(true);
-  body->addWidget(tip_label);
+  plots_->build_card_controls(body);
 }
 
 void BoardPanel::build_mode_card(QVBoxLayout* body) {
@@ -353,6 +364,7 @@ void BoardPanel::set_compact(int level) {
   frame_layout_->setContentsMargins(10, 10, 10, 10);
   frame_layout_->setHorizontalSpacing(12);
   if (QLayout* tuning = tuning_->layout()) tuning->setContentsMargins(10, 8, 10, 10);
+  plots_->set_frame_margins(level);
 }
 
 void BoardPanel::apply_language() {
@@ -364,6 +376,10 @@ void BoardPanel::apply_language() {
   }
   try {
     tuning_->refresh_caption();
+  } catch (...) {
+  }
+  try {
+    plots_->apply_language();
   } catch (...) {
   }
   try {

@@ -16,6 +16,7 @@ namespace velmarin {
 
 class BoardController;
 class PanelHost;
+class PanelPlots;
 class ScrollHost;
 class TuningCard;
 
@@ -49,12 +50,19 @@ class BoardPanel : public QWidget {
   ScrollHost* left_scroll() const { return left_scroll_; }
   QLabel* badge() const { return badge_; }
   QWidget* card_title(const QString& key) const { return card_titles_.value(key); }
+  PanelPlots& plots() const { return *plots_; }
+
+  // The panel's periodic user-interface tick: first 80 ms after construction, then 80 ms after
+  // each run ends, whatever happened in it. Appends to the plot history and redraws when due.
+  static constexpr int kUiTickMs = 80;
+  void ui_tick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build_layout();
+  QWidget* build_right_column();
   QWidget* build_left_column();
   QWidget* add_card(QVBoxLayout* column, const QString& title_key, QVBoxLayout** body);
   void build_connection_card(QVBoxLayout* body);
@@ -72,6 +80,8 @@ class BoardPanel : public QWidget {
   PanelHost& host_;
   int compact_ = -1;
   QTimer compact_timer_;
+  PanelPlots* plots_ = nullptr;
+  QTimer ui_tick_timer_;
 
   QGridLayout* frame_layout_ = nullptr;
   QWidget* frame_ = nullptr;
