@@ -5,10 +5,8 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -17,6 +15,7 @@
 #include "board/board_set.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/copying.h"
+#include "ui/apply_button.h"
 #include "ui/panel_host.h"
 #include "ui/scroll_host.h"
 #include "ui/text_bindings.h"
@@ -147,7 +146,7 @@ void BoardPanel::build_connection_card(QVBoxLayout* body) {
   body->addSpacing(2);
   auto* status = muted_label({}, parent);
   status->setWordWrap(true);  // connect errors name every place tried: long, and must not clip
-  status->setAccessibleName(QStringLiteral("Connection status"));
+  status_line(status, QStringLiteral("Connection status"));
   bind_label(status, board_.var_conn);
   body->addWidget(status);
 }
@@ -200,15 +199,15 @@ void BoardPanel::build_mode_card(QVBoxLayout* body) {
 void BoardPanel::build_actions_card(QVBoxLayout* body) {
   QWidget* parent = body->parentWidget();
   auto* row1 = new QHBoxLayout();
-  apply_button_ = host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_apply"));
-  apply_button_->setEnabled(false);
-  apply_button_->setAccessibleName(QStringLiteral("Apply"));
-  // The button has no click action: presses are caught by this panel's event filter, which also
-  // sees them while the button is disabled, so a blocked press can say why.
-  apply_button_->installEventFilter(this);
+  // Every press reaches the handler, also while the button is disabled, so a blocked press can
+  // say why.
+  auto* apply = host_.bindings().bind(new ApplyButton(parent), QStringLiteral("btn_apply"));
+  apply->setEnabled(false);
+  connect(apply, &ApplyButton::activated, this, &BoardPanel::request_apply);
+  apply_button_ = apply;
   Tooltip::attach(apply_button_, [this] { return board_.apply().tooltip_text(); });
   badge_ = muted_label({}, parent);
-  badge_->setAccessibleName(QStringLiteral("Apply state"));
+  status_line(badge_, QStringLiteral("Apply state"));
   row1->addWidget(apply_button_);
   row1->addSpacing(8);
   row1->addWidget(badge_);
@@ -231,11 +230,11 @@ void BoardPanel::build_actions_card(QVBoxLayout* body) {
 
   auto* row3 = new QHBoxLayout();
   auto* profile = muted_label({}, parent);
-  profile->setAccessibleName(QStringLiteral("Profile status"));
+  status_line(profile, QStringLiteral("Profile status"));
   bind_label(profile, board_.var_profile_status());
   auto* arduino = muted_label({}, parent);
   arduino->setWordWrap(true);
-  arduino->setAccessibleName(QStringLiteral("Arduino status"));
+  status_line(arduino, QStringLiteral("Arduino status"));
   bind_label(arduino, board_.var_arduino_status());
   row3->addWidget(profile, 0, Qt::AlignTop);
   row3->addSpacing(14);
@@ -296,21 +295,7 @@ void BoardPanel::update_apply_widgets() {
 }
 
 bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == apply_button_) {
-    if (event->type() == QEvent::MouseButtonPress) {
-      auto* press = static_cast<QMouseEvent*>(event);
-      if (press->button() == Qt::LeftButton) {
-        request_apply(press->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-      }
-    } else if (event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        request_apply(key->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-      }
-    }
-  } else if (watched == host_window_ && event->type() == QEvent::Resize) {
+  if (watched == host_window_ && event->type() == QEvent::Resize) {
     compact_timer_.start(120);
   }
   return QWidget::eventFilter(watched, event);

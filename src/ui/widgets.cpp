@@ -53,6 +53,11 @@ void bind_label(QLabel* label, ObservableText& value) {
                    [label](const QString& t) { label->setText(t); });
 }
 
+void status_line(QLabel* label, const QString& role) {
+  label->setAccessibleName(QString());
+  label->setAccessibleDescription(role);
+}
+
 void set_style_property(QWidget* widget, const char* name, const QVariant& value) {
   if (widget->property(name) == value) return;
   widget->setProperty(name, value);
