@@ -75,10 +75,10 @@ QRadioButton:hover, QCheckBox:hover { color: @text; }
 QCheckBox:disabled, QRadioButton:disabled { color: #6b7690; }
 QScrollArea { border: none; background: @base; }
 QScrollBar:vertical { background: @base; width: 12px; margin: 0; border: none; }
-QScrollBar::handle:vertical { background: @card; border: 1px solid @border; min-height: 24px; border-radius: 4px; }
+QScrollBar::handle:vertical { background: #2a3550; border: none; min-height: 24px; border-radius: 4px; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar:horizontal { background: @base; height: 12px; margin: 0; border: none; }
-QScrollBar::handle:horizontal { background: @card; border: 1px solid @border; min-width: 24px; border-radius: 4px; }
+QScrollBar::handle:horizontal { background: #2a3550; border: none; min-width: 24px; border-radius: 4px; }
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QAbstractScrollArea::corner { background: @base; border: none; }

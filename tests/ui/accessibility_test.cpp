@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -20,6 +23,7 @@
 #include "support/temp_logs.h"
 #include "ui/board_panel.h"
 #include "ui/scroll_host.h"
+#include "ui/theme.h"
 #include "ui/tuning_card.h"
 
 namespace velmarin {
@@ -230,6 +234,47 @@ TEST_F(AccessTest, QtsOwnDialogButtonsFollowTheLanguage) {
   app_->set_language("en");
   EXPECT_EQ(yes_text(), (QStringList{"&Yes", "&No", "Cancel"}));
   EXPECT_TRUE(app_->qt_translations().installed_language().isEmpty());
+}
+
+// Pixels of `image` inside `area` whose colour is not `expected`.
+int pixels_other_than(const QImage& image, const QRect& area, const QColor& expected) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (image.pixelColor(x, y) != expected) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(AccessTest, DarkThemeHasNoStrayLightLinesAndNoBlueLanguageDot) {
+  app_->resize(1280, 720);
+  test::pump_for(100);
+  const QImage shot = app_->grab().toImage();
+  // Right of the last tab, from the header's foot down through the tab bar: base background only.
+  QTabBar* tabs = app_->notebook()->tabBar();
+  const QPoint origin = tabs->mapTo(app_.get(), QPoint(0, 0));
+  const int right_of_tabs = origin.x() + tabs->tabRect(tabs->count() - 1).right() + 4;
+  const QRect band(right_of_tabs, origin.y() - 2, app_->width() - right_of_tabs - 1,
+                   tabs->height() + 2);
+  EXPECT_EQ(pixels_other_than(shot, band, theme::kBase), 0);
+
+  // The selected language's indicator: the base background with a light dot, no accent fill.
+  for (QRadioButton* radio : app_->findChildren<QRadioButton*>()) {
+    const QImage r = radio->grab().toImage();
+    int accent = 0;
+    for (int y = 0; y < r.height(); ++y) {
+      for (int x = 0; x < r.width(); ++x) {
+        const QColor c = r.pixelColor(x, y);
+        if (std::abs(c.red() - theme::kAccent.red()) < 30 &&
+            std::abs(c.green() - theme::kAccent.green()) < 30 &&
+            std::abs(c.blue() - theme::kAccent.blue()) < 30) {
+          ++accent;
+        }
+      }
+    }
+    EXPECT_EQ(accent, 0) << radio->text().toStdString() << (radio->isChecked() ? " checked" : "");
+  }
 }
 
 }  // namespace

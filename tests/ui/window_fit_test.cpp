@@ -38,12 +38,17 @@ QRect rect_in(const QWidget* control, const QWidget* content) {
 // scroll to it fails here.
 void expect_reachable(const ScrollHost* host, const QString& where) {
   const QWidget* content = host->widget();
-  const QRect reach(0, 0, host->viewport()->width() + host->horizontalScrollBar()->maximum(),
-                    host->viewport()->height() + host->verticalScrollBar()->maximum());
+  // A scroll bar that is switched off keeps its range: only a shown one lets the user reach it.
+  auto scrolls = [](Qt::ScrollBarPolicy policy, const QScrollBar* bar) {
+    return policy == Qt::ScrollBarAlwaysOff ? 0 : bar->maximum();
+  };
+  const QRect reach(0, 0,
+                    host->viewport()->width() +
+                        scrolls(host->horizontalScrollBarPolicy(), host->horizontalScrollBar()),
+                    host->viewport()->height() +
+                        scrolls(host->verticalScrollBarPolicy(), host->verticalScrollBar()));
   EXPECT_LE(content->width(), reach.width()) << where.toStdString();
-  if (host->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
-    EXPECT_LE(content->height(), reach.height() + 2) << where.toStdString();
-  }
+  EXPECT_LE(content->height(), reach.height() + 2) << where.toStdString();
   int controls = 0;
   for (const QWidget* w : content->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(content)) continue;
@@ -124,6 +129,7 @@ TEST_P(WindowFitTest, GridFollowsTheCanvasWhereItFitsAndScrollsSidewaysWhereNot)
   const int reach = grid->viewport()->width() + grid->horizontalScrollBar()->maximum();
   EXPECT_EQ(grid->widget()->width(), reach);
   if (grid->horizontalScrollBar()->maximum() > 0) {
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
     grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
     test::pump_for(50);
     const QRect inc = rect_in(kp2->inc, grid->viewport());
