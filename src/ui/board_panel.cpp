@@ -291,7 +291,7 @@ void BoardPanel::build_profiles_card(QVBoxLayout* body) {
 
 void BoardPanel::update_apply_widgets() {
   apply_button_->setEnabled(board_.apply().buttons_enabled());
-  badge_->setText(board_.apply().badge_text());
+  set_label_text(badge_, board_.apply().badge_text());
 }
 
 bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
