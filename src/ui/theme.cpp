@@ -45,6 +45,7 @@ QTabBar::tab:selected { background: @card; color: @text; }
 QTabBar::tab:hover:!selected { background: @tabhover; color: @text; }
 QLineEdit { background: @input; color: @text; border: 1px solid @border; padding: 2px 4px; selection-background-color: @accent2; }
 QLineEdit[vmPending="true"] { background: @pending; }
+QLineEdit:focus, QComboBox:focus, QPushButton:focus { border: 1px solid @accent; }
 QLineEdit[vmInvalid="true"] { border: 1px solid @error; }
 QLineEdit:disabled { color: #9aa6c4; }
 QComboBox { background: @input; color: @text; border: 1px solid @border; padding: 2px 6px; selection-background-color: @accent2; }
@@ -55,6 +56,7 @@ QPushButton:hover { background: #22304d; }
 QPushButton:pressed { background: #22304d; }
 QPushButton:disabled { background: #131d2f; color: #9aa6c4; }
 QPushButton[vmRole="primary"] { background: @accent; color: #ffffff; border: none; }
+QPushButton[vmRole="primary"]:focus { border: 1px solid #ffffff; }
 QPushButton[vmRole="primary"]:hover, QPushButton[vmRole="primary"]:pressed { background: @accent2; }
 QPushButton[vmRole="primary"]:disabled { background: #2a3550; color: #9aa6c4; }
 QPushButton[vmRole="cell"] { padding: 2px 4px; min-width: 18px; }
