@@ -22,9 +22,12 @@ class ApplyButtonAccessible : public QAccessibleWidget {
       : QAccessibleWidget(button, QAccessible::Button) {}
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
-      QString name = static_cast<ApplyButton*>(widget())->text();
-      return name.remove(QLatin1Char('&'));
+    auto* button = static_cast<ApplyButton*>(widget());
+    if (t == QAccessible::Name && button->accessibleName().isEmpty()) {
+      return button->text().remove(QLatin1Char('&'));
+    }
+    if (t == QAccessible::Description && button->accessibleDescription().isEmpty()) {
+      return button->description();
     }
     return QAccessibleWidget::text(t);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <functional>
 
 namespace velmarin {
 
@@ -17,11 +18,19 @@ class ApplyButton : public QPushButton {
   // The press of an assistive technology or automation: SHIFT is read from the keyboard now.
   void press_from_outside();
 
+  // What assistive technology reads as the button's description (the hover text: why applying
+  // is blocked or what it will send), asked for whenever it is read.
+  void set_description(std::function<QString()> describe) { describe_ = std::move(describe); }
+  QString description() const { return describe_ ? describe_() : QString(); }
+
  signals:
   void activated(bool shift_held);
 
  protected:
   bool event(QEvent* event) override;
+
+ private:
+  std::function<QString()> describe_;
 };
 
 }  // namespace velmarin

@@ -206,6 +206,7 @@ void BoardPanel::build_actions_card(QVBoxLayout* body) {
   connect(apply, &ApplyButton::activated, this, &BoardPanel::request_apply);
   apply_button_ = apply;
   Tooltip::attach(apply_button_, [this] { return board_.apply().tooltip_text(); });
+  apply->set_description([this] { return board_.apply().tooltip_text(); });
   badge_ = muted_label({}, parent);
   status_line(badge_, QStringLiteral("Apply state"));
   row1->addWidget(apply_button_);

@@ -61,7 +61,6 @@ class ButtonPair : public QWidget {
     layout_->addStretch(1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
-  bool side_by_side() const { return layout_->direction() == QBoxLayout::LeftToRight; }
   QSize sizeHint() const override { return {narrow_width(), layout_->sizeHint().height()}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -121,6 +121,9 @@ TEST_F(AccessTest, EveryWayOfPressingApplyReachesTheHandlerWithShiftOfThatMoment
   ASSERT_TRUE(iface && iface->actionInterface());
   EXPECT_EQ(iface->role(), QAccessible::Button);
   EXPECT_EQ(iface->text(QAccessible::Name), "Apply to Arduino");
+  // The hover text, for those who cannot hover: why applying is blocked.
+  EXPECT_EQ(iface->text(QAccessible::Description), panel(0).board().apply().tooltip_text());
+  EXPECT_FALSE(iface->text(QAccessible::Description).isEmpty());
   ASSERT_TRUE(
       iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
