@@ -87,6 +87,8 @@ def main():
     apply_button = find(app, "Apply to Arduino")
     check(apply_button is not None and apply_button.get_role_name() == "push button",
           "Apply is a push button named as shown")
+    if apply_button is None:
+        return 1
     check(bool(apply_button.get_description()), "Apply's description says why it is blocked")
     check(press(apply_button), "Apply can be pressed while disabled (it explains the block)")
     time.sleep(1.0)
