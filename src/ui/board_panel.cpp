@@ -5,18 +5,18 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "board/board_controller.h"
 #include "board/board_set.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/copying.h"
+#include "ui/apply_button.h"
 #include "ui/panel_host.h"
 #include "ui/panel_plots.h"
 #include "ui/scroll_host.h"
@@ -71,7 +71,15 @@ void BoardPanel::build_layout() {
   left_scroll_->setMinimumWidth(460);
   frame_layout_->addWidget(left_scroll_, 0, 0);
 
-  frame_layout_->addWidget(build_right_column(), 0, 1);
+  // The right column's rows keep their minimum heights (plots, tuning area, hint); on a screen
+  // too short for all three the column scrolls instead of pushing the window past the screen.
+  right_scroll_ = new QScrollArea(frame_);
+  right_scroll_->setFrameShape(QFrame::NoFrame);
+  right_scroll_->setWidgetResizable(true);
+  right_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  right_scroll_->setWidget(build_right_column());
+  right_scroll_->setMinimumWidth(520);
+  frame_layout_->addWidget(right_scroll_, 0, 1);
 
   auto* foot = muted_label(
       QStringLiteral("Baud: 500000 | Telemetry: rd A/B + rd a/b | 2 motors per board"), this);
@@ -175,7 +183,7 @@ void BoardPanel::build_connection_card(QVBoxLayout* body) {
   body->addSpacing(2);
   auto* status = muted_label({}, parent);
   status->setWordWrap(true);  // connect errors name every place tried: long, and must not clip
-  status->setAccessibleName(QStringLiteral("Connection status"));
+  status_line(status, QStringLiteral("Connection status"));
   bind_label(status, board_.var_conn);
   body->addWidget(status);
   auto* cut_out = new QLabel(parent);
@@ -221,15 +229,16 @@ void BoardPanel::build_mode_card(QVBoxLayout* body) {
 void BoardPanel::build_actions_card(QVBoxLayout* body) {
   QWidget* parent = body->parentWidget();
   auto* row1 = new QHBoxLayout();
-  apply_button_ = host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_apply"));
-  apply_button_->setEnabled(false);
-  apply_button_->setAccessibleName(QStringLiteral("Apply"));
-  // The button has no click action: presses are caught by this panel's event filter, which also
-  // sees them while the button is disabled, so a blocked press can say why.
-  apply_button_->installEventFilter(this);
+  // Every press reaches the handler, also while the button is disabled, so a blocked press can
+  // say why.
+  auto* apply = host_.bindings().bind(new ApplyButton(parent), QStringLiteral("btn_apply"));
+  apply->setEnabled(false);
+  connect(apply, &ApplyButton::activated, this, &BoardPanel::request_apply);
+  apply_button_ = apply;
   Tooltip::attach(apply_button_, [this] { return board_.apply().tooltip_text(); });
+  apply->set_description([this] { return board_.apply().tooltip_text(); });
   badge_ = muted_label({}, parent);
-  badge_->setAccessibleName(QStringLiteral("Apply state"));
+  status_line(badge_, QStringLiteral("Apply state"));
   row1->addWidget(apply_button_);
   row1->addSpacing(8);
   row1->addWidget(badge_);
@@ -252,11 +261,11 @@ void BoardPanel::build_actions_card(QVBoxLayout* body) {
 
   auto* row3 = new QHBoxLayout();
   auto* profile = muted_label({}, parent);
-  profile->setAccessibleName(QStringLiteral("Profile status"));
+  status_line(profile, QStringLiteral("Profile status"));
   bind_label(profile, board_.var_profile_status());
   auto* arduino = muted_label({}, parent);
   arduino->setWordWrap(true);
-  arduino->setAccessibleName(QStringLiteral("Arduino status"));
+  status_line(arduino, QStringLiteral("Arduino status"));
   bind_label(arduino, board_.var_arduino_status());
   row3->addWidget(profile, 0, Qt::AlignTop);
   row3->addSpacing(14);
@@ -313,25 +322,11 @@ void BoardPanel::build_profiles_card(QVBoxLayout* body) {
 
 void BoardPanel::update_apply_widgets() {
   apply_button_->setEnabled(board_.apply().buttons_enabled());
-  badge_->setText(board_.apply().badge_text());
+  set_label_text(badge_, board_.apply().badge_text());
 }
 
 bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == apply_button_) {
-    if (event->type() == QEvent::MouseButtonPress) {
-      auto* press = static_cast<QMouseEvent*>(event);
-      if (press->button() == Qt::LeftButton) {
-        request_apply(press->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-      }
-    } else if (event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        request_apply(key->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-      }
-    }
-  } else if (watched == host_window_ && event->type() == QEvent::Resize) {
+  if (watched == host_window_ && event->type() == QEvent::Resize) {
     compact_timer_.start(120);
   }
   return QWidget::eventFilter(watched, event);

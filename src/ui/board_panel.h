@@ -12,6 +12,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+class QScrollArea;
+
 namespace velmarin {
 
 class BoardController;
@@ -48,6 +50,7 @@ class BoardPanel : public QWidget {
   QComboBox* copy_dest_combo() const { return copy_dest_; }
   TuningCard* tuning_card() const { return tuning_; }
   ScrollHost* left_scroll() const { return left_scroll_; }
+  QScrollArea* right_scroll() const { return right_scroll_; }
   QLabel* badge() const { return badge_; }
   QWidget* card_title(const QString& key) const { return card_titles_.value(key); }
   PanelPlots& plots() const { return *plots_; }
@@ -86,6 +89,7 @@ class BoardPanel : public QWidget {
   QGridLayout* frame_layout_ = nullptr;
   QWidget* frame_ = nullptr;
   ScrollHost* left_scroll_ = nullptr;
+  QScrollArea* right_scroll_ = nullptr;
   TuningCard* tuning_ = nullptr;
   QLineEdit* com_entry_ = nullptr;
   QLabel* com_label_ = nullptr;
