@@ -23,7 +23,7 @@ void BM_CollectAndEvaluate(benchmark::State& state) {
   board.var_mode.set("Manual");
   board.var_com_num.set("250");
   board.connect();  // a worker makes the evaluation walk every rule
-  board.changes().capture_baseline("bench");
+  board.changes().set_baseline(collect_params(board.params()).params);  // as a read-back would
   board.params().v_kp1.set("120");
   board.params().v_pwmrev2.set("7");
   board.params().v_pwmmax2.set("200");

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Velmarin needs to build, run and test, skipping those already
 # present. Works as root; uses sudo otherwise. With --fuzz also clang and its libFuzzer runtime
-# (only the optional fuzz build needs them).
+# (only the optional fuzz build needs them); with --a11y what scripts/a11y-check.sh needs.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
   libqcustomplot-dev libquazip1-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool bc fonts-dejavu-core
   dpkg-dev
 )
 
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # scripts/a11y-check.sh: the program as a screen reader sees it
+    --a11y) packages+=(at-spi2-core dbus gir1.2-atspi-2.0 python3-gi) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -61,6 +61,7 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
                                       def.isEmpty() ? std::nullopt : std::optional<QString>(def));
       }) {
   setWindowTitle(window_title());
+  qt_translations_.follow(lang());
   // 1400 x 820, or what a smaller screen offers.
   QSize size(1400, 820);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -211,6 +212,7 @@ void App::set_language(const QString& code) {
   if (!boards_->language().set_language(normalize_language_choice(code))) return;
   QRadioButton* radio = lang() == QLatin1String("pl") ? radio_pl_ : radio_en_;
   if (radio && !radio->isChecked()) radio->setChecked(true);
+  qt_translations_.follow(lang());
   refresh_texts();
   for (BoardPanel* p : panels_) p->apply_language();
   rebuild_all_copy_menus();

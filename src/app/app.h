@@ -9,6 +9,7 @@
 
 #include "app/help_window.h"
 #include "board/board_set.h"
+#include "i18n/qt_translations.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/close_procedure.h"
 #include "ui/panel_host.h"
@@ -53,7 +54,9 @@ class App : public QMainWindow, public PanelHost {
   BoardPanel* panel(int index) const { return panels_.at(index); }
   QTabWidget* notebook() const { return notebook_; }
   QMenu* help_menu() const { return help_menu_; }
-  double last_geometry_change() const { return last_geometry_change_; }
+  double last_geometry_change() const override { return last_geometry_change_; }
+  // Qt's own dialog texts, kept in the current language.
+  const QtTranslations& qt_translations() const { return qt_translations_; }
   // The header's logo, or null when no logo file could be loaded.
   QLabel* logo_label() const { return logo_label_; }
 
@@ -92,6 +95,7 @@ class App : public QMainWindow, public PanelHost {
   std::unique_ptr<AllBoardsIni> profiles_;
   CloseDialogRunner close_dialog_runner_;
   TextBindings bindings_;
+  QtTranslations qt_translations_;
   QTabWidget* notebook_ = nullptr;
   std::vector<BoardPanel*> panels_;
   QLabel* logo_label_ = nullptr;

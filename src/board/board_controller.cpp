@@ -41,8 +41,6 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
   var_mode.set(translate(QStringLiteral("mode_monitor")));
   var_conn.set(board_name_ + QStringLiteral(": idle"));
   refresh_com_label();
-  // The first baseline is the default set, taken once the view has been built.
-  QTimer::singleShot(60, this, [this] { changes_.capture_baseline(QStringLiteral("startup")); });
   motion_board_ = std::make_unique<ControllerMotionBoard>(*this);
   motion_ =
       std::make_unique<MotionLoop>(motion_shared_, *motion_board_, board_name_, created_wall_time_);
@@ -107,7 +105,12 @@ void BoardController::connect() {
   motion_->worker_changed();
 
   connected_ = true;
+  link_opened_ = false;
   connection_state_ = ConnectionState::Connected;
+  // Only what this board reports during this connection may stand for what it holds.
+  changes_.clear_baseline();
+  write_apply_safe_log(QStringLiteral("baseline cleared (connect)"));
+  changes_.schedule_pending_highlight(10);
   connection_port_ = com.port;
   connection_baud_ = kBaud;
   refresh_connection_text();
@@ -142,6 +145,12 @@ void BoardController::disconnect() {
   }
   connected_ = false;
   connection_state_ = ConnectionState::Disconnected;
+  // What a board reported about its motors says nothing once the link is gone.
+  cut_out_flags_.store(-1);
+  shown_cut_out_flags_ = 0;
+  m1.cut_out.store(false);
+  m2.cut_out.store(false);
+  var_cut_out.set(QString());
   connection_port_.clear();
   changes_.clear_baseline();
   apply_.schedule_apply_state_eval(10);
@@ -181,6 +190,7 @@ void BoardController::refresh_com_label() {
 
 void BoardController::on_frame(const Frame& frame) {
   try {
+    note_cut_out_flags(frame);
     if (readback_.on_frame_worker(frame)) return;
     update_telemetry(frame);
   } catch (...) {
@@ -212,8 +222,91 @@ void BoardController::update_telemetry(const Frame& frame) {
 }
 
 void BoardController::on_status(const QString& text) {
+  static const QString kConnectError = QStringLiteral(": CONNECT ERROR: ");
+  const qsizetype at = text.indexOf(kConnectError);
+  if (at < 0) {
+    const bool opened = text.contains(QStringLiteral(": CONNECTED "));
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, opened] {
+          var_conn.set(text);
+          if (opened) on_link_opened();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  // Listing the ports touches the system's device registry: done here, on the worker's thread,
+  // only for a failed open, which the worker already spaces out by its back-off.
+  const PortProblem problem = classify_port_error(text.mid(at + kConnectError.size()));
+  const QList<PresentPort> ports = env_.serial_ports ? env_.serial_ports() : present_serial_ports();
   QMetaObject::invokeMethod(
-      this, [this, text] { var_conn.set(text); }, Qt::QueuedConnection);
+      this, [this, text, problem, ports] { show_connect_error(text, problem, ports); },
+      Qt::QueuedConnection);
+}
+
+// The port opened again by itself after an outage: the board may have reset and lost what it
+// held, so this is a new connection as far as the baseline goes.
+void BoardController::on_link_opened() {
+  if (!connected_) return;
+  if (!link_opened_) {
+    link_opened_ = true;
+    return;
+  }
+  readback_.abort();
+  changes_.clear_baseline();
+  write_apply_safe_log(QStringLiteral("baseline cleared (link came back)"));
+  apply_.schedule_apply_state_eval(10);
+  changes_.schedule_pending_highlight(10);
+  QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
+}
+
+// The low bits of v1 in `a`, `b` and `Y` answers say which motors the board has cut out (bit 0
+// motor 1, bit 1 motor 2); the high nibble is the PID divider. Worker thread.
+void BoardController::note_cut_out_flags(const Frame& frame) {
+  if (frame.id != 'a' && frame.id != 'b' && frame.id != wire::kDividerAnswer) return;
+  const int flags = frame.v1 & 0x3;
+  m1.cut_out.store((flags & 1) != 0);
+  m2.cut_out.store((flags & 2) != 0);
+  if (cut_out_flags_.exchange(flags) == flags) return;
+  QMetaObject::invokeMethod(
+      this, [this] { refresh_cut_out_text(); }, Qt::QueuedConnection);
+}
+
+void BoardController::refresh_cut_out_text() {
+  const int flags = std::max(0, cut_out_flags_.load());
+  QStringList lines;
+  for (int motor : {1, 2}) {
+    const bool cut = (flags & (1 << (motor - 1))) != 0;
+    if (cut) {
+      lines << fill(translate(QStringLiteral("cut_out_motor")), {{"n", QString::number(motor)}});
+    }
+    if (cut != ((shown_cut_out_flags_ & (1 << (motor - 1))) != 0)) {
+      write_apply_safe_log(cut ? QStringLiteral("M%1: cut out by the board").arg(motor)
+                               : QStringLiteral("M%1: running again").arg(motor));
+    }
+  }
+  shown_cut_out_flags_ = flags;
+  var_cut_out.set(lines.join(u'\n'));
+}
+
+// The serial layer's own words stay first; a hint and the ports present follow, so the user sees
+// what to do and which device to map.
+void BoardController::show_connect_error(const QString& text, PortProblem problem,
+                                         const QList<PresentPort>& ports) {
+  QStringList parts{text};
+  const QString hint_key = port_hint_key(problem);
+  if (!hint_key.isEmpty()) parts << translate(hint_key);
+  constexpr int kPortsOnTheLine = 3;
+  parts << (ports.isEmpty() ? translate(QStringLiteral("conn_ports_none"))
+                            : fill(translate(QStringLiteral("conn_ports_present")),
+                                   {{"ports", port_list_text(ports, kPortsOnTheLine)}}));
+  var_conn.set(parts.join(QStringLiteral(" — ")));
+
+  const QString full = ports.isEmpty() ? QStringLiteral("none") : port_list_text(ports);
+  if (logged_ports_ != full) {
+    logged_ports_ = full;
+    write_apply_safe_log(QStringLiteral("serial ports present: %1").arg(full));
+  }
 }
 
 bool BoardController::send_word(char letter, long long value) {

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "board/tuning_editor.h"
 #include "common/observable_text.h"
 #include "link/frame.h"
+#include "link/port_diagnosis.h"
 #include "link/serial_board_worker.h"
 #include "motion/mode_settings.h"
 #include "motion/motion_loop.h"
@@ -37,6 +39,9 @@ struct BoardEnvironment {
   // Names of the other boards whose apply state is ready to send, in tab order.
   std::function<QStringList(const class BoardController*)> other_boards_pending;
   WorkerTiming worker_timing = WorkerTiming::real();
+  // The serial ports this machine offers, named in connect-error hints; the real list when absent.
+  // Called on the serial worker's thread.
+  std::function<QList<PresentPort>()> serial_ports;
 };
 
 // The shared reference to a board's serial worker. Set and cleared on the UI thread; read from the
@@ -78,11 +83,14 @@ class BoardController : public QObject {
   ObservableText var_com_num{QStringLiteral("7")};
   ObservableText var_conn;
   ObservableText var_com_label;  // "Board 1  COM #", shown before the COM entry
+  // Motors the board has cut out (disabled until `ena`), one line each; empty when none.
+  ObservableText var_cut_out;
 
   void connect();
   void disconnect();
   void refresh_connection_text();
   void refresh_com_label();
+  void refresh_cut_out_text();
 
   bool connected() const { return connected_; }
   ConnectionState connection_state() const { return connection_state_; }
@@ -166,6 +174,10 @@ class BoardController : public QObject {
  private:
   void update_telemetry(const Frame& frame);
   void manual_targets_after_connect(std::weak_ptr<SerialBoardWorker> connection);
+  void on_link_opened();
+  void note_cut_out_flags(const Frame& frame);
+  void show_connect_error(const QString& text, PortProblem problem,
+                          const QList<PresentPort>& ports);
 
   const QString board_name_;
   BoardEnvironment env_;
@@ -196,6 +208,11 @@ class BoardController : public QObject {
   std::unique_ptr<MotionBoard> motion_board_;
   std::unique_ptr<MotionLoop> motion_;
   std::unique_ptr<UdpListener> udp_;
+  std::optional<QString> logged_ports_;
+  bool link_opened_ = false;            // the worker of this connection has opened its port
+  std::atomic<int> cut_out_flags_{-1};  // bits of the last a/b/Y answer; -1 before the first
+  int shown_cut_out_flags_ = 0;  // what the connection card and the log last said  // the port list
+                                 // last written to the apply-safe log
 };
 
 }  // namespace velmarin

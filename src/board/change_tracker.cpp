@@ -57,14 +57,18 @@ void ChangeTracker::clear_baseline() {
   ini_loaded_pending = false;
 }
 
-void ChangeTracker::capture_baseline(const QString& reason) {
-  const Collected c = collect_params(board_.params());
-  if (!c.errors.isEmpty()) return;
-  baseline_ = c.params;
-  ui_dirty = false;
-  schedule_pending_highlight(10);
-  board_.apply().schedule_apply_state_eval(10);
-  board_.write_apply_safe_log(QStringLiteral("baseline captured (%1)").arg(reason));
+bool ChangeTracker::editor_differs_from_baseline() {
+  if (!baseline_) return false;
+  ParamFields& fields = board_.params();
+  for (const QString& key : kParamKeys) {
+    const ObservableText* field = fields.field(key);
+    if (field == nullptr) continue;
+    const std::optional<long long> value = parse_int_text(field->get());
+    if (!value || !baseline_->contains(key) || QString::number(*value) != baseline_->value(key)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void ChangeTracker::schedule_pending_highlight(int delay_ms) {

@@ -40,8 +40,9 @@ class ChangeTracker : public QObject {
   // answer to `~`; a PWM-frequency frame carries it unchanged. Cleared with the baseline.
   std::optional<int> fpwm_other_khz;
 
-  // Takes the current values as the baseline unless they fail validation (then nothing happens).
-  void capture_baseline(const QString& reason);
+  // Some field's text means another value than the baseline's (or the baseline lacks the key).
+  // Texts that are not numbers count as different; false without a baseline.
+  bool editor_differs_from_baseline();
 
   void schedule_pending_highlight(int delay_ms = 40);
   bool highlight_pending() const { return highlight_timer_.isActive(); }

@@ -13,6 +13,8 @@ struct MotorTelemetry {
   std::atomic<int> target_raw{128};  // byte as the board reports it
   std::atomic<int> feedback_raw{128};
   std::atomic<int> pwm{0};  // PWM output byte
+  // The board disabled this motor (its feedback left the Max Limits window) until `ena`.
+  std::atomic<bool> cut_out{false};
 };
 
 }  // namespace velmarin

@@ -145,34 +145,71 @@ constexpr DependencyRule kRules[] = {
     {"clip2", "<", "lim2"},      {"dead2", ">", "clip2"},
 };
 
+// The value's own test: a whole number within the key's validation range.
+std::optional<QString> value_error(const QString& key, const QString& text) {
+  const std::optional<long long> value = parse_int_text(text);
+  if (!value) return key + QStringLiteral(": not an int");
+  const IntRange range = validation_range(key);
+  if (!range.contains(*value)) {
+    return QStringLiteral("%1: out of range %2..%3").arg(key).arg(range.lo).arg(range.hi);
+  }
+  return std::nullopt;
+}
+
+// Runs `broken(left, right, message)` for every dependency rule the valid values break.
+template <typename Fn>
+void for_broken_rules(const ParamSet& params, Fn&& broken) {
+  for (const DependencyRule& rule : kRules) {
+    const QString left = QLatin1String(rule.left);
+    const QString right = QLatin1String(rule.right);
+    if (!params.contains(left) || !params.contains(right)) continue;
+    const long long a = params.value(left).toLongLong();
+    const long long b = params.value(right).toLongLong();
+    if (rule.op[0] == '>' ? a > b : a < b) {
+      broken(left, right,
+             QStringLiteral("dependency: %1 %2 %3").arg(left, QLatin1String(rule.op), right));
+    }
+  }
+}
+
 }  // namespace
 
 Collected collect_params(ParamFields& fields) {
   Collected out;
   for (const QString& key : kParamKeys) {
-    const std::optional<long long> value = parse_int_text(fields.field(key)->get());
-    if (!value) {
-      out.errors << key + QStringLiteral(": not an int");
+    const QString text = fields.field(key)->get();
+    if (std::optional<QString> error = value_error(key, text)) {
+      out.errors << *error;
       continue;
     }
-    const IntRange range = validation_range(key);
-    if (!range.contains(*value)) {
-      out.errors << QStringLiteral("%1: out of range %2..%3").arg(key).arg(range.lo).arg(range.hi);
-      continue;
-    }
-    out.params.set(key, QString::number(*value));
+    out.params.set(key, QString::number(*parse_int_text(text)));
   }
-  for (const DependencyRule& rule : kRules) {
-    const QString left = QLatin1String(rule.left);
-    const QString right = QLatin1String(rule.right);
-    if (!out.params.contains(left) || !out.params.contains(right)) continue;
-    const long long a = out.params.value(left).toLongLong();
-    const long long b = out.params.value(right).toLongLong();
-    const bool broken = rule.op[0] == '>' ? a > b : a < b;
-    if (broken) {
-      out.errors << QStringLiteral("dependency: %1 %2 %3").arg(left, QLatin1String(rule.op), right);
+  for_broken_rules(out.params, [&](const QString&, const QString&, const QString& message) {
+    out.errors << message;
+  });
+  return out;
+}
+
+QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields) {
+  QHash<const ObservableText*, QString> out;
+  ParamSet valid;
+  for (const QString& key : kParamKeys) {
+    const QString text = fields.field(key)->get();
+    if (std::optional<QString> error = value_error(key, text)) {
+      out.insert(fields.field(key), *error);
+    } else {
+      valid.set(key, QString::number(*parse_int_text(text)));
     }
   }
+  // Motor 2's divider field is not sent, but it is an entry the user types into all the same.
+  if (std::optional<QString> error = value_error(QStringLiteral("fpid_div"), fields.v_div2.get())) {
+    out.insert(&fields.v_div2, *error);
+  }
+  for_broken_rules(valid, [&](const QString& left, const QString& right, const QString& message) {
+    for (const QString& key : {left, right}) {
+      if (!out.contains(fields.field(key))) out.insert(fields.field(key), message);
+    }
+  });
   return out;
 }
 

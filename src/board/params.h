@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -77,6 +78,11 @@ struct Collected {
 // Validates the 22 fields into the normalised set; range errors first, in key order, then the
 // dependency rules, motor 1 first. Sends and changes nothing.
 Collected collect_params(ParamFields& fields);
+
+// Every field whose text is not a valid value right now, with the reason in the words the apply
+// state uses: the field's own test (motor 2's divider field included), or else a dependency rule
+// it breaks (both of its fields are named). Valid fields are absent.
+QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields);
 
 // A refused value in the full apply, with its Polish message.
 class FieldError : public std::runtime_error {

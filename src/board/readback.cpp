@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <algorithm>
+#include <cmath>
 
 #include "board/board_controller.h"
 #include "board/wire.h"
@@ -105,6 +106,9 @@ void Readback::start() {
   }
   received_.clear();
   fpwm_other_khz_.reset();
+  answered_ = ParamSet();
+  start_values_ = collect_params(board_.params()).params;
+  any_answer_.store(false);
   active_.store(true);
   board_.post_arduino_status(QStringLiteral("Read-Back: start (0/%1)").arg(effective_ids().size()),
                              0);
@@ -118,11 +122,32 @@ void Readback::start() {
               QLatin1String(wire::kReadbackRequestIds));
     log_.flush();
   }
-  timeout_timer_.start(2500);
+  // A board that resets when its port opens is silent while its boot loader runs: the wait for
+  // the first answer is longer than the wait that follows it.
+  timeout_timer_.start(kFirstAnswerWaitMs);
+}
+
+void Readback::on_first_answer() {
+  if (active() && received_.isEmpty()) timeout_timer_.start(kAfterFirstAnswerMs);
+}
+
+// The requests keep cycling, so an id that was lost is asked again within one cycle of the
+// request list: wait that long (and a little) for the next new id. Repeats never re-arm, so a
+// never-answered id cannot keep a read-back running.
+void Readback::arm_after_new_id() {
+  const auto worker = board_.worker();
+  const double period_s = worker ? worker->poll_period_s() : 1.0 / 30.0;
+  const double cycle_s = period_s * static_cast<double>(sizeof(wire::kReadbackRequestIds) - 1);
+  const double wait_ms = std::min(cycle_s * 1000.0, 60000.0) + kAfterCycleMs;
+  timeout_timer_.start(static_cast<int>(std::ceil(wait_ms)));
 }
 
 bool Readback::on_frame_worker(const Frame& frame) {
   if (!active_.load()) return false;
+  if (!any_answer_.exchange(true)) {
+    QMetaObject::invokeMethod(
+        this, [this] { on_first_answer(); }, Qt::QueuedConnection);
+  }
   QMutexLocker lock(&lock_);
   if (!active_.load()) return false;
   if (log_.is_open()) record_locked(frame);
@@ -169,16 +194,13 @@ void Readback::apply_frame(const Frame& frame) {
   if (!effective_ids().contains(id))
     return;  // limited to the other motor: neither written nor counted
   write_fields(frame);
-  board_.tuning().tune_store_snapshots();
   const bool is_new = !received_.contains(frame.id);
   received_.insert(frame.id);
   const int received = received_count();
   const int expected = static_cast<int>(effective_ids().size());
   board_.post_arduino_status(QStringLiteral("Read-Back: %1/%2").arg(received).arg(expected), 0);
   if (received < expected) {
-    // Only a new id extends the wait: the requests keep cycling, so re-arming on repeats would
-    // keep a read-back with a never-answered id running for ever.
-    if (is_new) timeout_timer_.start(200);
+    if (is_new) arm_after_new_id();
     return;
   }
   finish(true, {});
@@ -191,78 +213,71 @@ void Readback::take_pwm_frequency(const Frame& f) {
   {
     ChangeTracker::Suppress quiet(board_.changes());
     board_.params().v_fpwm_khz.set(QString::number(f.v1));
-    board_.changes().ui_dirty = false;
   }
+  answered_.set(QStringLiteral("fpwm_khz"), QString::number(f.v1));
   fpwm_other_khz_ = f.v2;
 }
 
+namespace {
+
+// The parameter keys one answer reports, with their values as the board sent them.
+QList<std::pair<QString, int>> answer_values(const Frame& f) {
+  switch (f.id) {
+    case wire::kKp1:
+      return {{"kp1", f.word()}};
+    case wire::kKi1:
+      return {{"ki1", f.word()}};
+    case wire::kKd1:
+      return {{"kd1", f.word()}};
+    case wire::kKs1:
+      return {{"ks1", f.word()}};
+    case wire::kKp2:
+      return {{"kp2", f.word()}};
+    case wire::kKi2:
+      return {{"ki2", f.word()}};
+    case wire::kKd2:
+      return {{"kd2", f.word()}};
+    case wire::kKs2:
+      return {{"ks2", f.word()}};
+    case wire::kPwm1:
+      return {{"pwmmin1", f.v1}, {"pwmmax1", f.v2}};
+    case wire::kPwm2:
+      return {{"pwmmin2", f.v1}, {"pwmmax2", f.v2}};
+    case wire::kDeadRev1:
+      return {{"dead1", f.v1}, {"pwmrev1", f.v2}};
+    case wire::kDeadRev2:
+      return {{"dead2", f.v1}, {"pwmrev2", f.v2}};
+    // Limit before clip: the editor's clip rule looks at the limit already written.
+    case wire::kLimClip1:
+      return {{"lim1", f.v1}, {"clip1", f.v2}};
+    case wire::kLimClip2:
+      return {{"lim2", f.v1}, {"clip2", f.v2}};
+    case wire::kDividerAnswer:
+      return {{"fpid_div", wire::divider_from_answer(f.v1)}};
+    default:
+      return {};  // 'Z' only acknowledges
+  }
+}
+
+}  // namespace
+
+// Writes an answer into the editor and keeps it as what the board reported. Neither the dirty
+// flag nor the other motor's snapshot is touched: the user may hold edits elsewhere.
 void Readback::write_fields(const Frame& f) {
-  ChangeTracker& changes = board_.changes();
   ParamFields& p = board_.params();
-  {
-    ChangeTracker::Suppress quiet(changes);
-    const QString word = QString::number(f.word());
-    const QString v1 = QString::number(f.v1);
-    const QString v2 = QString::number(f.v2);
-    switch (f.id) {
-      case wire::kKp1:
-        p.v_kp1.set(word);
-        break;
-      case wire::kKi1:
-        p.v_ki1.set(word);
-        break;
-      case wire::kKd1:
-        p.v_kd1.set(word);
-        break;
-      case wire::kKs1:
-        p.v_ks1.set(word);
-        break;
-      case wire::kKp2:
-        p.v_kp2.set(word);
-        break;
-      case wire::kKi2:
-        p.v_ki2.set(word);
-        break;
-      case wire::kKd2:
-        p.v_kd2.set(word);
-        break;
-      case wire::kKs2:
-        p.v_ks2.set(word);
-        break;
-      case wire::kPwm1:
-        p.v_pwmmin1.set(v1);
-        p.v_pwmmax1.set(v2);
-        break;
-      case wire::kPwm2:
-        p.v_pwmmin2.set(v1);
-        p.v_pwmmax2.set(v2);
-        break;
-      case wire::kDeadRev1:
-        p.v_dead1.set(v1);
-        p.v_pwmrev1.set(v2);
-        break;
-      case wire::kDeadRev2:
-        p.v_dead2.set(v1);
-        p.v_pwmrev2.set(v2);
-        break;
-      case wire::kLimClip1:
-        p.v_lim1.set(v1);
-        p.v_clip1.set(v2);
-        break;  // limit first
-      case wire::kLimClip2:
-        p.v_lim2.set(v1);
-        p.v_clip2.set(v2);
-        break;
-      case wire::kDividerAnswer: {
-        const QString div = QString::number(wire::divider_from_answer(f.v1));
-        p.v_div1.set(div);
-        p.v_div2.set(div);
-        break;
-      }
-      default:
-        break;  // 'Z' only acknowledges
+  TuningEditor& tuning = board_.tuning();
+  ChangeTracker::Suppress quiet(board_.changes());
+  for (const auto& [key, value] : answer_values(f)) {
+    const QString text = QString::number(value);
+    answered_.set(key, text);
+    if (ObservableText* field = p.field(key)) field->set(text);
+    if (key == QLatin1String("fpid_div")) {
+      p.v_div2.set(text);
+      tuning.store_snapshot_value(1, QStringLiteral("div"), text);
+      tuning.store_snapshot_value(2, QStringLiteral("div"), text);
+    } else {
+      tuning.store_snapshot_value(key.right(1).toInt(), key.chopped(1), text);
     }
-    changes.ui_dirty = false;
   }
 }
 
@@ -287,9 +302,10 @@ void Readback::abort() {
     expected_.clear();
   }
   timeout_timer_.stop();
-  active_.store(false);
+  const bool was_active = active_.exchange(false);
   received_.clear();
   motor_filter_ = 0;
+  if (was_active) finish_editor_state();
 }
 
 void Readback::close_with_marker_locked() {

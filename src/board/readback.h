@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/params.h"
 #include "board/readback_log.h"
 #include "link/frame.h"
 
@@ -52,6 +53,9 @@ class Readback : public QObject {
   QString log_path() const;
 
  private:
+  static constexpr int kFirstAnswerWaitMs = 3000;   // from the start, while nothing arrives
+  static constexpr int kAfterFirstAnswerMs = 2500;  // from the first answer, until an id arrives
+  static constexpr int kAfterCycleMs = 200;         // beyond one request cycle, after a new id
   struct Values {
     int v1, v2, word;
   };
@@ -59,11 +63,16 @@ class Readback : public QObject {
   int received_count() const;
   void write_fields(const Frame& frame);
   void take_pwm_frequency(const Frame& frame);
+  void on_first_answer();
+  void arm_after_new_id();
+  // What the board reported this read-back, and the baseline it makes with what was not asked.
+  ParamSet board_values() const;
+  void finish_editor_state();
   void record_locked(const Frame& frame);
   void write_summary_locked(bool ok, int received, int expected);
   QString values_line_locked() const;
   void close_with_marker_locked();
-  void finish_baseline(int motor);
+  void finish_baseline(int motor, const QString& outside_text);
 
   BoardController& board_;
   std::atomic<bool> active_{false};
@@ -71,6 +80,9 @@ class Readback : public QObject {
   QSet<int> received_;
   std::optional<std::vector<QByteArray>> saved_poll_cmds_;
   std::optional<int> fpwm_other_khz_;  // the board's second PWM frequency, when it answered `~`
+  ParamSet answered_;      // key -> the board's value, from this read-back's decoded answers
+  ParamSet start_values_;  // the editor's valid values at the start, for keys not answered
+  std::atomic<bool> any_answer_{false};  // some frame arrived since the start
   QTimer timeout_timer_;
 
   // Guarded by lock_: shared with the worker thread.

@@ -88,53 +88,85 @@ void Readback::write_summary_locked(bool ok, int received, int expected) {
   log_.flush();
 }
 
+namespace {
+
+// The dependency and range rules of the editor, applied to values the board reported.
+QStringList rule_errors(const ParamSet& values) {
+  ParamFields scratch;
+  for (const QString& key : kParamKeys) {
+    if (ObservableText* field = scratch.field(key)) field->set(values.value(key));
+  }
+  return collect_params(scratch).errors;
+}
+
+}  // namespace
+
+ParamSet Readback::board_values() const {
+  ParamSet values = answered_;
+  for (const QString& key : kParamKeys) {
+    if (!values.contains(key) && start_values_.contains(key)) {
+      values.set(key, start_values_.value(key));
+    }
+  }
+  return values;
+}
+
 void Readback::finish(bool ok, const QList<char>& missing) {
   timeout_timer_.stop();
   active_.store(false);
   const int received = received_count();
   const int expected = static_cast<int>(effective_ids().size());
+  const int motor = motor_filter_;
+  motor_filter_ = 0;
+  // A complete read-back takes what the board holds, even values this tool would not send: the
+  // user then sees them as invalid fields instead of having nothing to compare against.
+  const QStringList outside = ok && motor == 0 ? rule_errors(board_values()) : QStringList();
+  const QString outside_text =
+      outside.isEmpty() ? QString()
+                        : QStringLiteral("board holds values outside this tool's rules: ") +
+                              outside.join(QStringLiteral("; "));
   {
     QMutexLocker lock(&lock_);
-    if (log_.is_open()) write_summary_locked(ok, received, expected);
+    if (log_.is_open()) {
+      if (!outside_text.isEmpty()) log_.line(QStringLiteral("# RB ") + outside_text);
+      write_summary_locked(ok, received, expected);
+    }
     log_.close();
   }
   if (auto worker = board_.worker(); worker && saved_poll_cmds_)
     worker->set_poll_cmds(*saved_poll_cmds_);
-  const int motor = motor_filter_;
-  motor_filter_ = 0;
 
   if (ok) {
-    board_.post_arduino_status(QStringLiteral("Read-Back: OK (%1/%2)").arg(received).arg(expected),
-                               8000);
-    finish_baseline(motor);
-    return;
-  }
-  if (received == 0) {
+    QString status = QStringLiteral("Read-Back: OK (%1/%2)").arg(received).arg(expected);
+    if (!outside.isEmpty()) {
+      status += QStringLiteral(" \u2014 board holds values outside this tool's rules: ") +
+                outside.mid(0, 2).join(QStringLiteral("; "));
+    }
+    board_.post_arduino_status(status, outside.isEmpty() ? 8000 : 20000);
+    finish_baseline(motor, outside_text);
+  } else if (received == 0) {
     board_.post_arduino_status(QStringLiteral("Read-Back: not supported (0/%1)").arg(expected),
                                12000);
-    return;
+  } else {
+    QStringList ids;
+    for (char id : missing) ids << QString(QChar(static_cast<unsigned char>(id)));
+    board_.post_arduino_status(QStringLiteral("Read-Back: incomplete (%1/%2) missing: %3")
+                                   .arg(received)
+                                   .arg(expected)
+                                   .arg(ids.join(u',')),
+                               12000);
   }
-  QStringList ids;
-  for (char id : missing) ids << QString(QChar(static_cast<unsigned char>(id)));
-  board_.post_arduino_status(QStringLiteral("Read-Back: incomplete (%1/%2) missing: %3")
-                                 .arg(received)
-                                 .arg(expected)
-                                 .arg(ids.join(u',')),
-                             12000);
+  finish_editor_state();
 }
 
-void Readback::finish_baseline(int motor) {
+void Readback::finish_baseline(int motor, const QString& outside_text) {
   ChangeTracker& changes = board_.changes();
-  const Collected c = collect_params(board_.params());
-  if (!c.errors.isEmpty()) {
-    board_.write_apply_safe_log(QStringLiteral("baseline NOT captured (validation errors): ") +
-                                c.errors.join(QStringLiteral("; ")));
-  } else if (motor == 0) {
-    changes.set_baseline(c.params);
+  if (motor == 0) {
+    changes.set_baseline(board_values());
     changes.fpwm_other_khz = fpwm_other_khz_;
-    changes.ui_dirty = false;
     changes.ini_loaded_pending = false;
     board_.write_apply_safe_log(QStringLiteral("baseline captured from Read-Back OK"));
+    if (!outside_text.isEmpty()) board_.write_apply_safe_log(outside_text);
   } else if (!changes.has_baseline()) {
     // A one-motor read-back cannot vouch for the other motor: without a baseline to update
     // there is nothing it may capture.
@@ -143,11 +175,21 @@ void Readback::finish_baseline(int motor) {
             .arg(motor));
   } else {
     ParamSet updated = *changes.baseline();
-    for (const QString& key : motor_keys(motor)) updated.set(key, c.params.value(key));
+    for (const QString& key : motor_keys(motor)) {
+      if (answered_.contains(key)) updated.set(key, answered_.value(key));
+    }
     changes.set_baseline(updated);
     board_.write_apply_safe_log(
         QStringLiteral("baseline updated for motor %1 from Read-Back OK").arg(motor));
   }
+}
+
+// Whatever way a read-back ended, the badge and the highlights are brought up to date, and the
+// editor counts as unchanged only when nothing in it differs from what the board holds.
+void Readback::finish_editor_state() {
+  ChangeTracker& changes = board_.changes();
+  if (changes.has_baseline()) changes.ui_dirty = changes.editor_differs_from_baseline();
+  changes.schedule_pending_highlight(10);
   board_.apply().schedule_apply_state_eval(10);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/log_dir.h"
 
@@ -24,10 +25,15 @@ bool ReadbackLog::open(const QString& board_name) {
   const QDir dir(readback_log_dir());
   if (!dir.mkpath(QStringLiteral("."))) return false;
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-  path_ =
-      dir.filePath(QStringLiteral("readback_%1_%2.log").arg(safe_board_name(board_name), stamp));
+  // Two read-backs in the same second each get a file of their own: sharing one would let the
+  // second's finish take the first's abort marker away.
+  const QString base = QStringLiteral("readback_%1_%2").arg(safe_board_name(board_name), stamp);
+  path_ = dir.filePath(base + QStringLiteral(".log"));
+  for (int n = 2; QFileInfo::exists(path_) && n < 10000; ++n) {
+    path_ = dir.filePath(QStringLiteral("%1_%2.log").arg(base).arg(n));
+  }
   file_.setFileName(path_);
-  return file_.open(QIODevice::WriteOnly | QIODevice::Append);
+  return file_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }
 
 void ReadbackLog::line(const QString& text) {
@@ -55,9 +61,13 @@ void ReadbackLog::remove_abort_marker() {
   if (ends_with_newline) lines.removeLast();
   const QByteArray marker = kAbortMarker.toUtf8();
   QByteArray kept;
+  bool removed = false;  // the file holds one read-back: its own marker is the only one to go
   for (const QByteArray& raw : lines) {
     const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
-    if (line == marker) continue;
+    if (!removed && line == marker) {
+      removed = true;
+      continue;
+    }
     kept += raw + '\n';
   }
   if (!ends_with_newline && !kept.isEmpty()) kept.chop(1);

@@ -102,38 +102,39 @@ void TuningEditor::tune_reset_motor(int motor) {
 
 void TuningEditor::tune_restore_motor(int motor) {
   if (board_.has_worker() && board_.connected()) {
-    board_.readback().set_motor_filter(motor);
-    if (!board_.readback().active()) board_.readback().start();
+    Readback& rb = board_.readback();
+    if (!rb.active()) {
+      rb.set_motor_filter(motor);
+      rb.start();
+    } else if (rb.motor_filter() != motor) {
+      // A read-back under way for the other motor or for both: widen it to both, so the
+      // answers it already has are kept and this motor's are taken too.
+      rb.set_motor_filter(0);
+    }
     return;
   }
+  // Offline the editor goes back to what the board last reported; there is no board to vouch
+  // for the values, so they make no baseline (a connect reads the board again anyway).
   const QMap<QString, QString>& snap = snapshot(motor);
   if (snap.isEmpty()) return;
   auto fields = board_.params().motor_fields(motor);
-  {
-    ChangeTracker::Suppress quiet(board_.changes());
-    for (int i = 0; i < 11; ++i) {
-      const QString name = QLatin1String(kSnapshotNames[i]);
-      if (snap.contains(name)) {
-        fields[i]->set(snap.value(name));
-      } else if (name != QLatin1String("div")) {
-        fields[i]->set(QStringLiteral("0"));
-      }
-      tune_commit(*fields[i], tune_spec(QLatin1String(kMotorSpecs[i])));
+  ChangeTracker::Suppress quiet(board_.changes());
+  for (int i = 0; i < 11; ++i) {
+    const QString name = QLatin1String(kSnapshotNames[i]);
+    if (snap.contains(name)) {
+      fields[i]->set(snap.value(name));
+    } else if (name != QLatin1String("div")) {
+      fields[i]->set(QStringLiteral("0"));
     }
+    tune_commit(*fields[i], tune_spec(QLatin1String(kMotorSpecs[i])));
   }
-  board_.changes().capture_baseline(QStringLiteral("restore_motor_%1_offline").arg(motor));
+  board_.changes().schedule_pending_highlight();
+  board_.apply().schedule_apply_state_eval();
 }
 
-QMap<QString, QString> TuningEditor::capture_motor(int motor) {
-  QMap<QString, QString> snap;
-  auto fields = board_.params().motor_fields(motor);
-  for (int i = 0; i < 11; ++i) snap.insert(QLatin1String(kSnapshotNames[i]), fields[i]->get());
-  return snap;
-}
-
-void TuningEditor::tune_store_snapshots() {
-  snapshot1_ = capture_motor(1);
-  snapshot2_ = capture_motor(2);
+void TuningEditor::store_snapshot_value(int motor, const QString& name, const QString& text) {
+  if (motor == 1) snapshot1_.insert(name, text);
+  if (motor == 2) snapshot2_.insert(name, text);
 }
 
 }  // namespace velmarin

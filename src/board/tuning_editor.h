@@ -46,7 +46,8 @@ class TuningEditor : public QObject {
   void tune_nudge(ObservableText& field, const TuneSpec& spec, int direction);
   void tune_reset_motor(int motor);
   void tune_restore_motor(int motor);
-  void tune_store_snapshots();
+  // Records what a read-back reported for one entry of a motor (name as in the snapshot).
+  void store_snapshot_value(int motor, const QString& name, const QString& text);
 
   // Motor m's snapshot: field texts under kp, ki, kd, ks, pwmmin, pwmmax, pwmrev, lim, clip, dead,
   // div. Empty until the first read-back frame.
@@ -55,8 +56,6 @@ class TuningEditor : public QObject {
   }
 
  private:
-  QMap<QString, QString> capture_motor(int motor);
-
   BoardController& board_;
   QMap<QString, QString> snapshot1_;
   QMap<QString, QString> snapshot2_;

@@ -5,20 +5,21 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "board/board_controller.h"
 #include "board/board_set.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/copying.h"
+#include "ui/apply_button.h"
 #include "ui/mode_card.h"
 #include "ui/panel_host.h"
+#include "ui/panel_plots.h"
 #include "ui/scroll_host.h"
 #include "ui/text_bindings.h"
 #include "ui/theme.h"
@@ -32,22 +33,24 @@ BoardPanel::BoardPanel(BoardController& board, PanelHost& host, QWidget* parent)
     : QWidget(parent), board_(board), host_(host) {
   compact_timer_.setSingleShot(true);
   connect(&compact_timer_, &QTimer::timeout, this, &BoardPanel::run_compact_pass);
+  plots_ = new PanelPlots(board_, host_, this);
   build_layout();
+  plots_->start();
   ui_tick_timer_.setSingleShot(true);
-  connect(&ui_tick_timer_, &QTimer::timeout, this, &BoardPanel::on_ui_tick);
-  ui_tick_timer_.start(80);
+  connect(&ui_tick_timer_, &QTimer::timeout, this, &BoardPanel::ui_tick);
+  ui_tick_timer_.start(kUiTickMs);
 }
 
-void BoardPanel::on_ui_tick() {
+void BoardPanel::ui_tick() {
   try {
     board_.modes().sync_motion_state_from_ui();
   } catch (...) {
   }
   try {
-    emit ui_tick();
+    plots_->tick();
   } catch (...) {
   }
-  ui_tick_timer_.start(80);
+  ui_tick_timer_.start(kUiTickMs);
 }
 
 BoardPanel::~BoardPanel() {
@@ -73,12 +76,15 @@ void BoardPanel::build_layout() {
   left_scroll_->setMinimumWidth(460);
   frame_layout_->addWidget(left_scroll_, 0, 0);
 
-  // Right column: the tuning card. The embedded plots and their hint are not part of this build,
-  // so the tuning area fills the column.
-  tuning_ = new TuningCard(board_, host_, frame_);
-  tuning_->setMinimumHeight(360);
-  tuning_->setMinimumWidth(520);
-  frame_layout_->addWidget(tuning_, 0, 1);
+  // The right column's rows keep their minimum heights (plots, tuning area, hint); on a screen
+  // too short for all three the column scrolls instead of pushing the window past the screen.
+  right_scroll_ = new QScrollArea(frame_);
+  right_scroll_->setFrameShape(QFrame::NoFrame);
+  right_scroll_->setWidgetResizable(true);
+  right_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  right_scroll_->setWidget(build_right_column());
+  right_scroll_->setMinimumWidth(520);
+  frame_layout_->addWidget(right_scroll_, 0, 1);
 
   auto* foot = muted_label(
       QStringLiteral("Baud: 500000 | Telemetry: rd A/B + rd a/b | 2 motors per board"), this);
@@ -90,6 +96,25 @@ void BoardPanel::build_layout() {
   host_window_ = host_.host_window();
   if (host_window_) host_window_->installEventFilter(this);
   compact_timer_.start(200);
+}
+
+// Embedded plots above the tuning card, their hint below it; hiding the plots gives the tuning
+// area the whole column.
+QWidget* BoardPanel::build_right_column() {
+  auto* column = new QWidget(frame_);
+  column->setMinimumWidth(520);
+  auto* rows = new QGridLayout(column);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  tuning_ = new TuningCard(board_, host_, column);
+  tuning_->setMinimumHeight(360);
+  tuning_->setMinimumWidth(520);
+  rows->addWidget(plots_->build_plot_frame(column), 0, 0);
+  rows->addWidget(tuning_, 1, 0);
+  rows->addWidget(plots_->build_hint(column), 2, 0);
+  rows->setRowStretch(1, 1);
+  plots_->attach_right_column(rows);
+  return column;
 }
 
 QWidget* BoardPanel::build_left_column() {
@@ -163,30 +188,23 @@ void BoardPanel::build_connection_card(QVBoxLayout* body) {
   body->addSpacing(2);
   auto* status = muted_label({}, parent);
   status->setWordWrap(true);  // connect errors name every place tried: long, and must not clip
-  status->setAccessibleName(QStringLiteral("Connection status"));
+  status_line(status, QStringLiteral("Connection status"));
   bind_label(status, board_.var_conn);
   body->addWidget(status);
+  auto* cut_out = new QLabel(parent);
+  cut_out->setProperty(theme::kRoleProperty, QStringLiteral("warning"));
+  cut_out->setWordWrap(true);
+  cut_out->setAccessibleName(QStringLiteral("Motor cut-out status"));
+  bind_label(cut_out, board_.var_cut_out);
+  // Hidden while no motor is cut out, so the card keeps its height in the usual case.
+  auto show_if_any = [cut_out](const QString& text) { cut_out->setVisible(!text.isEmpty()); };
+  show_if_any(board_.var_cut_out.get());
+  QObject::connect(&board_.var_cut_out, &ObservableText::written, cut_out, show_if_any);
+  body->addWidget(cut_out);
 }
 
 void BoardPanel::build_plots_card(QVBoxLayout* body) {
-  QWidget* parent = body->parentWidget();
-  // The charts are not part of this build: their controls keep their places, disabled.
-  auto* row = new QHBoxLayout();
-  auto* in_tab = host_.bindings().bind(new QCheckBox(parent), QStringLiteral("btn_plots_tab"));
-  in_tab->setEnabled(false);
-  tip(in_tab, QStringLiteral("tt_plots_tab"));
-  auto* window_btn =
-      button(QStringLiteral("btn_plots_window"), QStringLiteral("tt_plots_window"), parent);
-  window_btn->setEnabled(false);
-  row->addWidget(in_tab);
-  row->addSpacing(10);
-  row->addWidget(window_btn);
-  row->addStretch(1);
-  body->addLayout(row);
-  auto* tip_label =
-      host_.bindings().bind(muted_label({}, parent), QStringLiteral("tip_plots_restore"));
-  tip_label->setWordWrap(true);
-  body->addWidget(tip_label);
+  plots_->build_card_controls(body);
 }
 
 void BoardPanel::build_mode_card(QVBoxLayout* body) {
@@ -197,15 +215,16 @@ void BoardPanel::build_mode_card(QVBoxLayout* body) {
 void BoardPanel::build_actions_card(QVBoxLayout* body) {
   QWidget* parent = body->parentWidget();
   auto* row1 = new QHBoxLayout();
-  apply_button_ = host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_apply"));
-  apply_button_->setEnabled(false);
-  apply_button_->setAccessibleName(QStringLiteral("Apply"));
-  // The button has no click action: presses are caught by this panel's event filter, which also
-  // sees them while the button is disabled, so a blocked press can say why.
-  apply_button_->installEventFilter(this);
+  // Every press reaches the handler, also while the button is disabled, so a blocked press can
+  // say why.
+  auto* apply = host_.bindings().bind(new ApplyButton(parent), QStringLiteral("btn_apply"));
+  apply->setEnabled(false);
+  connect(apply, &ApplyButton::activated, this, &BoardPanel::request_apply);
+  apply_button_ = apply;
   Tooltip::attach(apply_button_, [this] { return board_.apply().tooltip_text(); });
+  apply->set_description([this] { return board_.apply().tooltip_text(); });
   badge_ = muted_label({}, parent);
-  badge_->setAccessibleName(QStringLiteral("Apply state"));
+  status_line(badge_, QStringLiteral("Apply state"));
   row1->addWidget(apply_button_);
   row1->addSpacing(8);
   row1->addWidget(badge_);
@@ -228,11 +247,11 @@ void BoardPanel::build_actions_card(QVBoxLayout* body) {
 
   auto* row3 = new QHBoxLayout();
   auto* profile = muted_label({}, parent);
-  profile->setAccessibleName(QStringLiteral("Profile status"));
+  status_line(profile, QStringLiteral("Profile status"));
   bind_label(profile, board_.var_profile_status());
   auto* arduino = muted_label({}, parent);
   arduino->setWordWrap(true);
-  arduino->setAccessibleName(QStringLiteral("Arduino status"));
+  status_line(arduino, QStringLiteral("Arduino status"));
   bind_label(arduino, board_.var_arduino_status());
   row3->addWidget(profile, 0, Qt::AlignTop);
   row3->addSpacing(14);
@@ -289,25 +308,11 @@ void BoardPanel::build_profiles_card(QVBoxLayout* body) {
 
 void BoardPanel::update_apply_widgets() {
   apply_button_->setEnabled(board_.apply().buttons_enabled());
-  badge_->setText(board_.apply().badge_text());
+  set_label_text(badge_, board_.apply().badge_text());
 }
 
 bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == apply_button_) {
-    if (event->type() == QEvent::MouseButtonPress) {
-      auto* press = static_cast<QMouseEvent*>(event);
-      if (press->button() == Qt::LeftButton) {
-        request_apply(press->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-      }
-    } else if (event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        request_apply(key->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-      }
-    }
-  } else if (watched == host_window_ && event->type() == QEvent::Resize) {
+  if (watched == host_window_ && event->type() == QEvent::Resize) {
     compact_timer_.start(120);
   }
   return QWidget::eventFilter(watched, event);
@@ -340,16 +345,22 @@ void BoardPanel::set_compact(int level) {
   frame_layout_->setContentsMargins(10, 10, 10, 10);
   frame_layout_->setHorizontalSpacing(12);
   if (QLayout* tuning = tuning_->layout()) tuning->setContentsMargins(10, 8, 10, 10);
+  plots_->set_frame_margins(level);
 }
 
 void BoardPanel::apply_language() {
   try {
     board_.refresh_connection_text();
     board_.refresh_com_label();
+    board_.refresh_cut_out_text();
   } catch (...) {
   }
   try {
     tuning_->refresh_caption();
+  } catch (...) {
+  }
+  try {
+    plots_->apply_language();
   } catch (...) {
   }
   mode_card_->apply_language();  // keeps the selected mode

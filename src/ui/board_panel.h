@@ -12,11 +12,14 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+class QScrollArea;
+
 namespace velmarin {
 
 class BoardController;
 class ModeCard;
 class PanelHost;
+class PanelPlots;
 class ScrollHost;
 class TuningCard;
 
@@ -42,11 +45,6 @@ class BoardPanel : public QWidget {
   void rebuild_copy_board_menu();
   void copy_board_to_selected();
 
-  // The panel's user-interface tick, every 80 ms (the first 80 ms after construction): copies the
-  // mode settings for the motion loop, then lets every listener of `ui_tick` do its share. The
-  // next tick is armed whatever happens in this one.
-  void on_ui_tick();
-
   // For tests and automation.
   ModeCard* mode_card() const { return mode_card_; }
   QPushButton* apply_button() const { return apply_button_; }
@@ -54,11 +52,15 @@ class BoardPanel : public QWidget {
   QComboBox* copy_dest_combo() const { return copy_dest_; }
   TuningCard* tuning_card() const { return tuning_; }
   ScrollHost* left_scroll() const { return left_scroll_; }
+  QScrollArea* right_scroll() const { return right_scroll_; }
   QLabel* badge() const { return badge_; }
   QWidget* card_title(const QString& key) const { return card_titles_.value(key); }
+  PanelPlots& plots() const { return *plots_; }
 
- signals:
-  // Emitted on every user-interface tick, after the motion snapshot was copied.
+  // The panel's periodic user-interface tick: first 80 ms after construction, then 80 ms after
+  // each run ends, whatever happened in it. Copies the Mode card into the motion snapshot, then
+  // appends to the plot history and redraws when due.
+  static constexpr int kUiTickMs = 80;
   void ui_tick();
 
  protected:
@@ -66,6 +68,7 @@ class BoardPanel : public QWidget {
 
  private:
   void build_layout();
+  QWidget* build_right_column();
   QWidget* build_left_column();
   QWidget* add_card(QVBoxLayout* column, const QString& title_key, QVBoxLayout** body);
   void build_connection_card(QVBoxLayout* body);
@@ -83,10 +86,13 @@ class BoardPanel : public QWidget {
   PanelHost& host_;
   int compact_ = -1;
   QTimer compact_timer_;
+  PanelPlots* plots_ = nullptr;
+  QTimer ui_tick_timer_;
 
   QGridLayout* frame_layout_ = nullptr;
   QWidget* frame_ = nullptr;
   ScrollHost* left_scroll_ = nullptr;
+  QScrollArea* right_scroll_ = nullptr;
   TuningCard* tuning_ = nullptr;
   QLineEdit* com_entry_ = nullptr;
   QLabel* com_label_ = nullptr;
@@ -97,7 +103,6 @@ class BoardPanel : public QWidget {
   QHash<QString, QWidget*> card_titles_;
   QWidget* host_window_ = nullptr;
   ModeCard* mode_card_ = nullptr;
-  QTimer ui_tick_timer_;
 };
 
 }  // namespace velmarin

@@ -12,7 +12,8 @@ class TextBindings;
 
 // What a board panel needs from the main window that holds it: text bindings that follow the
 // language, translation, the board set (for copying between boards), the all-boards INI profile
-// (the profiles card's buttons), and the window whose height decides the compact level.
+// (the profiles card's buttons), the window whose height decides the compact level, and when that
+// window last moved or resized (wall-clock seconds; charts wait for it to settle).
 class PanelHost {
  public:
   virtual ~PanelHost() = default;
@@ -21,6 +22,7 @@ class PanelHost {
   virtual BoardSet& boards() = 0;
   virtual AllBoardsIni& profiles() = 0;
   virtual QWidget* host_window() = 0;
+  virtual double last_geometry_change() const = 0;
 };
 
 }  // namespace velmarin

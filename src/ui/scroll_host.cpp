@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QWheelEvent>
+#include <cstdlib>
 
 namespace velmarin {
 
@@ -32,13 +33,14 @@ class WheelRouter : public QObject {
     for (ScrollHost* host : hosts_) {
       QWidget* view = host->viewport();
       if (!view->isVisible()) continue;
+      // A pop-up over the canvas (an open combo box list) keeps its own wheel.
+      if (static_cast<QWidget*>(watched)->window() != view->window()) continue;
       const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
       // The innermost host under the pointer wins (none nest today, but be precise).
       if (area.contains(global) && (!best || best->isAncestorOf(host))) best = host;
     }
     if (!best) return false;
-    const int units = ScrollHost::units_for_delta(wheel->angleDelta().y());
-    if (units != 0) best->scroll_units(units);
+    best->scroll_by_wheel(*wheel);
     return true;  // also a partial notch: it belongs to the canvas, not to the widget under it
   }
 
@@ -68,20 +70,55 @@ void ScrollHost::scroll_units(int units) {
   verticalScrollBar()->setValue(verticalScrollBar()->value() + units * unit);
 }
 
+void ScrollHost::scroll_units_horizontally(int units) {
+  const int unit = std::max(1, viewport()->width() / 10);
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() + units * unit);
+}
+
+void ScrollHost::scroll_by_wheel(const QWheelEvent& wheel) {
+  const QPoint delta = wheel.angleDelta();
+  if (std::abs(delta.x()) > std::abs(delta.y())) {
+    const int units = units_for_delta(delta.x());
+    if (units != 0) scroll_units_horizontally(units);
+    return;
+  }
+  const int units = units_for_delta(delta.y());
+  if (units != 0) scroll_units(units);
+}
+
+void ScrollHost::set_horizontal_scrolling(bool on) {
+  setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void ScrollHost::take_wheel_from(QWidget* widget) {
+  // Without this a wheel over the widget would first give it the focus and then be its own.
+  if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+  widget->installEventFilter(this);
+  wheel_sources_.append(widget);
+  connect(widget, &QObject::destroyed, this, [this, widget] { wheel_sources_.removeAll(widget); });
+}
+
 void ScrollHost::update_scroll_bar() {
   if (content_ == nullptr) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return;
   }
   if (QLayout* layout = content_->layout()) layout->activate();
-  const int needed = content_->heightForWidth(viewport()->width()) > 0
-                         ? content_->heightForWidth(viewport()->width())
-                         : content_->minimumSizeHint().height();
+  // The content is never narrower than its minimum, even where the canvas is (sideways scroll).
+  const int width = std::max(viewport()->width(), content_->minimumSizeHint().width());
+  const int needed = content_->heightForWidth(width) > 0 ? content_->heightForWidth(width)
+                                                         : content_->minimumSizeHint().height();
   const bool show = needed - viewport()->height() > 2;
   setVerticalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 bool ScrollHost::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+      wheel_sources_.contains(static_cast<QWidget*>(watched)) &&
+      !static_cast<QWidget*>(watched)->hasFocus()) {
+    scroll_by_wheel(*static_cast<QWheelEvent*>(event));
+    return true;
+  }
   if (watched == content_ &&
       (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
     update_scroll_bar();

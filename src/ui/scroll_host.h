@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QScrollArea>
+
+class QWheelEvent;
 
 namespace velmarin {
 
@@ -8,7 +11,9 @@ namespace velmarin {
 // only while the content is taller than the canvas by more than 2 pixels. While the pointer is
 // over the canvas, the mouse wheel scrolls it, whichever widget inside receives the wheel event
 // (a combo box or entry under the pointer never takes the wheel): one notch (120) is a tenth of
-// the visible height, partial notches scroll nothing.
+// the visible height, partial notches scroll nothing. With horizontal scrolling on, content that
+// cannot shrink to the canvas's width keeps its minimum width and a horizontal scroll bar reaches
+// the rest; a sideways wheel moves it by tenths of the visible width.
 class ScrollHost : public QScrollArea {
   Q_OBJECT
  public:
@@ -19,6 +24,14 @@ class ScrollHost : public QScrollArea {
   static int units_for_delta(int delta) { return -delta / 120; }
   // Scrolls by `units` tenths of the visible height; positive moves the view down.
   void scroll_units(int units);
+  // Scrolls by `units` tenths of the visible width; positive moves the view right.
+  void scroll_units_horizontally(int units);
+  // Applies one wheel event to this canvas, up and down or, for a sideways wheel, left and right.
+  void scroll_by_wheel(const QWheelEvent& wheel);
+  void set_horizontal_scrolling(bool on);
+  // The wheel over `widget` (outside the canvas) scrolls this canvas unless `widget` has the
+  // keyboard focus: a value the user did not pick must not change under a passing wheel.
+  void take_wheel_from(QWidget* widget);
   void update_scroll_bar();
 
  protected:
@@ -27,6 +40,7 @@ class ScrollHost : public QScrollArea {
 
  private:
   QWidget* content_;
+  QList<QWidget*> wheel_sources_;
 };
 
 }  // namespace velmarin

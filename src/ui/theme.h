@@ -20,6 +20,8 @@ inline const QColor kAccent2{0x25, 0x63, 0xeb};
 inline const QColor kInput{0x0c, 0x14, 0x24};
 inline const QColor kInputPending{0x2b, 0x22, 0x08};
 inline const QColor kTabHover{0x13, 0x21, 0x3a};
+inline const QColor kWarning{0xf5, 0x9e, 0x0b};  // a state that needs the user: a motor cut out
+inline const QColor kError{0xef, 0x44, 0x44};    // an entry whose text is not a valid value
 
 // "Segoe UI" where installed, else the system's sans family.
 QFont base_font(int point_size = 10);
@@ -32,5 +34,6 @@ void apply_theme(QApplication& app);
 // Dynamic properties the style sheet keys on.
 inline constexpr char kRoleProperty[] = "vmRole";        // "card", "muted", "cardTitle", ...
 inline constexpr char kPendingProperty[] = "vmPending";  // true: pending tuning entry
+inline constexpr char kInvalidProperty[] = "vmInvalid";  // true: entry text is not a valid value
 
 }  // namespace velmarin::theme

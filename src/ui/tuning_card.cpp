@@ -1,5 +1,6 @@
 #include "ui/tuning_card.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -7,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "board/board_controller.h"
 #include "i18n/strings.h"
@@ -39,6 +42,45 @@ class CommitOnFocusOut : public QObject {
 
  private:
   std::function<void()> commit_;
+};
+
+// The two header buttons of a motor column: side by side while the column is wide enough, else
+// one above the other, so that a narrow window still shows both whole. The width it asks for is
+// the same either way; were it not, the grid's column widths and the arrangement could chase
+// each other.
+class ButtonPair : public QWidget {
+ public:
+  ButtonPair(QPushButton* first, QPushButton* second, QWidget* parent)
+      : QWidget(parent), first_(first), second_(second) {
+    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(6);
+    layout_->addStretch(1);
+    layout_->addWidget(first, 0, Qt::AlignCenter);
+    layout_->addWidget(second, 0, Qt::AlignCenter);
+    layout_->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return {narrow_width(), layout_->sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int wide = first_->sizeHint().width() + layout_->spacing() + second_->sizeHint().width();
+    const auto direction = width() >= wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (direction == layout_->direction()) return;
+    layout_->setDirection(direction);
+    updateGeometry();  // the height changed
+  }
+
+ private:
+  int narrow_width() const {
+    return std::max(first_->sizeHint().width(), second_->sizeHint().width());
+  }
+  QPushButton* first_;
+  QPushButton* second_;
+  QBoxLayout* layout_ = nullptr;
 };
 
 QPushButton* cell_button(const QString& text, QWidget* parent) {
@@ -84,10 +126,41 @@ TuningCard::TuningCard(BoardController& board, PanelHost& host, QWidget* parent)
   outer->addLayout(bar);
 
   scroll_ = new ScrollHost(build_grid(), this);
+  scroll_->set_horizontal_scrolling(true);  // small screens: the grid's rest stays reachable
+  scroll_->take_wheel_from(step_);
   outer->addWidget(scroll_, 1);
 
   connect(&board_.changes(), &ChangeTracker::pending_updated, this, &TuningCard::update_pending);
   update_pending();
+  QSet<ObservableText*> fields;
+  for (const Cell& c : cells_) fields.insert(c.field);
+  for (ObservableText* f : fields) {
+    connect(f, &ObservableText::written, this, &TuningCard::update_invalid);
+  }
+  update_invalid();
+}
+
+void TuningCard::wheelEvent(QWheelEvent* event) {
+  // Over the caption or the step bar the wheel means the grid below.
+  scroll_->scroll_by_wheel(*event);
+  event->accept();
+}
+
+void TuningCard::update_invalid() {
+  invalid_ = invalid_fields(board_.params());
+  for (const Cell& c : cells_) {
+    const QString problem = invalid_.value(c.field);
+    set_style_property(c.entry, theme::kInvalidProperty, !problem.isEmpty());
+    // Assistive technology hears the reason too; the hover tooltip reads it from invalid_.
+    if (c.entry->accessibleDescription() != problem) c.entry->setAccessibleDescription(problem);
+  }
+}
+
+QString TuningCard::invalid_reason(const QLineEdit* entry) const {
+  for (const Cell& c : cells_) {
+    if (c.entry == entry) return invalid_.value(c.field);
+  }
+  return {};
 }
 
 void TuningCard::refresh_caption() {
@@ -136,9 +209,7 @@ QWidget* TuningCard::build_grid() {
     auto tip = [this, tip_key] { return host_.translate(tip_key); };
     Tooltip::attach(label, tip);
     grid->addWidget(label, r, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    QWidget* c1 = build_cell(row, 1);
-    c1->setContentsMargins(0, 0, 18, 0);
-    grid->addWidget(c1, r, 1);
+    grid->addWidget(build_cell(row, 1), r, 1);
     grid->addWidget(build_cell(row, 2), r, 3);
     ++r;
   }
@@ -158,8 +229,6 @@ QWidget* TuningCard::build_motor_header(int motor) {
   title->setFont(f);
   title->setAlignment(Qt::AlignHCenter);
   v->addWidget(title);
-  auto* buttons = new QHBoxLayout();
-  buttons->setSpacing(6);
   auto* reset = host_.bindings().bind(new QPushButton(box), QStringLiteral("btn_tune_reset_m") + m);
   auto* restore =
       host_.bindings().bind(new QPushButton(box), QStringLiteral("btn_tune_restore_m") + m);
@@ -174,11 +243,7 @@ QWidget* TuningCard::build_motor_header(int motor) {
   Tooltip::attach(reset, [this] { return host_.translate(QStringLiteral("tt_tune_reset_motor")); });
   Tooltip::attach(restore,
                   [this] { return host_.translate(QStringLiteral("tt_tune_restore_motor")); });
-  buttons->addStretch(1);
-  buttons->addWidget(reset);
-  buttons->addWidget(restore);
-  buttons->addStretch(1);
-  v->addLayout(buttons);
+  v->addWidget(new ButtonPair(reset, restore, box));
   return box;
 }
 
@@ -192,15 +257,17 @@ QWidget* TuningCard::build_cell(const Row& row, int motor) {
 
   auto* frame = new QWidget();
   auto* h = new QHBoxLayout(frame);
-  h->setContentsMargins(0, 0, 0, 0);
+  h->setContentsMargins(0, 0, motor == 1 ? 18 : 0, 0);  // room before the motors' separator
   h->setSpacing(2);
   Cell cell;
   cell.key = key;
   cell.field = field;
   cell.dec = cell_button(QStringLiteral("\u25C0"), frame);
   cell.entry = new QLineEdit(frame);
-  cell.entry->setMinimumWidth(cell.entry->fontMetrics().horizontalAdvance(QStringLiteral("0")) *
-                              10);
+  // Ten digits wide where there is room; on a small screen it may shrink to what the widest
+  // value (65535) needs, before the grid starts to scroll sideways.
+  const QFontMetrics digits = cell.entry->fontMetrics();
+  cell.entry->setMinimumWidth(digits.horizontalAdvance(QStringLiteral("000000")) + 14);
   cell.entry->setAccessibleName(motor == 2 && (key == "fpwm_khz" || key == "fpid_div")
                                     ? key + QStringLiteral(" (motor 2)")
                                     : key);
@@ -211,6 +278,12 @@ QWidget* TuningCard::build_cell(const Row& row, int motor) {
   h->addWidget(cell.entry, 1);
   h->addWidget(cell.reset);
   h->addWidget(cell.inc);
+  // The cell's narrowest form counts ⟲ as shown, so the grid's minimum width (and with it the
+  // sideways scroll range) does not jump when an edit makes the button appear.
+  const QMargins m = h->contentsMargins();
+  frame->setMinimumWidth(m.left() + m.right() + cell.dec->minimumWidth() +
+                         cell.reset->minimumWidth() + cell.inc->minimumWidth() +
+                         cell.entry->minimumWidth() + 3 * h->spacing());
 
   bind_entry(cell.entry, *field);
   auto commit = [this, field, spec] { board_.tuning().tune_commit(*field, spec); };
@@ -224,7 +297,11 @@ QWidget* TuningCard::build_cell(const Row& row, int motor) {
           [this, key, field] { board_.changes().reset_param_to_baseline(key, *field); });
 
   const QString tip_key = QLatin1String(row.tooltip);
-  Tooltip::attach(cell.entry, [this, tip_key] { return host_.translate(tip_key); });
+  // While the text is not a valid value the tooltip says why instead.
+  Tooltip::attach(cell.entry, [this, tip_key, field] {
+    const QString problem = invalid_.value(field);
+    return problem.isEmpty() ? host_.translate(tip_key) : problem;
+  });
   Tooltip::attach(cell.dec, [this] { return host_.translate(QStringLiteral("tt_arrow_dec")); });
   Tooltip::attach(cell.inc, [this] { return host_.translate(QStringLiteral("tt_arrow_inc")); });
   Tooltip::attach(cell.reset, [this] { return host_.translate(QStringLiteral("tt_reset_param")); });

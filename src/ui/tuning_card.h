@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <vector>
@@ -41,6 +42,11 @@ class TuningCard : public QGroupBox {
   // The cell of `key` in motor column `motor` (1 or 2), or null.
   const Cell* cell(const QString& key, int motor) const;
   QComboBox* step_combo() const { return step_; }
+  // Why the entry's text is not a valid value; empty while it is valid.
+  QString invalid_reason(const QLineEdit* entry) const;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   struct Row {
@@ -54,6 +60,7 @@ class TuningCard : public QGroupBox {
   QWidget* build_motor_header(int motor);
   QWidget* build_cell(const Row& row, int motor);
   void update_pending();
+  void update_invalid();
 
   BoardController& board_;
   PanelHost& host_;
@@ -61,6 +68,7 @@ class TuningCard : public QGroupBox {
   ScrollHost* scroll_ = nullptr;
   std::vector<Cell> cells_;
   QMap<QWidget*, int> cell_motor_;
+  QHash<const ObservableText*, QString> invalid_;
 };
 
 }  // namespace velmarin

@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,21 @@ void bind_entry(QLineEdit* entry, ObservableText& value) {
 void bind_label(QLabel* label, ObservableText& value) {
   label->setText(value.get());
   QObject::connect(&value, &ObservableText::written, label,
-                   [label](const QString& t) { label->setText(t); });
+                   [label](const QString& t) { set_label_text(label, t); });
+}
+
+void set_label_text(QLabel* label, const QString& text) {
+  if (label->text() == text) return;
+  label->setText(text);
+  if (label->accessibleName().isEmpty()) {
+    QAccessibleEvent event(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void status_line(QLabel* label, const QString& role) {
+  label->setAccessibleName(QString());
+  label->setAccessibleDescription(role);
 }
 
 void set_style_property(QWidget* widget, const char* name, const QVariant& value) {

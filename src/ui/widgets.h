@@ -31,6 +31,14 @@ void bind_entry(QLineEdit* entry, ObservableText& value);
 // A label that shows an observable text.
 void bind_label(QLabel* label, ObservableText& value);
 
+// Sets a label's text and, where its accessible name is that text, tells assistive technology
+// that the name changed (Qt does not, so a screen reader would go on reading the old text).
+void set_label_text(QLabel* label, const QString& text);
+
+// A status line that assistive technology can read: its accessible name is the text it shows
+// (Qt's rule for a label without a fixed name) and `role` goes to the accessible description.
+void status_line(QLabel* label, const QString& role);
+
 // Sets a dynamic style property and re-polishes the widget so the style sheet follows.
 void set_style_property(QWidget* widget, const char* name, const QVariant& value);
 

@@ -42,7 +42,8 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
        "validation: kd1: not an int; ks1: out of range 0..65535; fpwm_khz: out of range 1..100; "
        "fpid_div: out of range 1..10"},
       {[&] { board().disconnect(); }, ApplyState::DISCONNECTED, "no-connection"},
-      {[&] { connect_board(); }, ApplyState::RB_REQUIRED, "no baseline (run Read-Back first)"},
+      {[&] { connect_board(201, false); }, ApplyState::RB_REQUIRED,
+       "no baseline (run Read-Back first)"},
       {[&] {
          board().changes().ini_loaded_pending = true;
          a.eval_apply_state();

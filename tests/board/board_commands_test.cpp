@@ -86,7 +86,7 @@ TEST_F(BoardCommandsTest, EepromSaveWithNothingPending) {
 TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
   connect_board();
   board().disconnect();
-  connect_board();  // connected again, but without a baseline
+  connect_board(201, false);  // connected again, not read back
   f().v_kp1.set("9");
   board().changes().eeprom_dirty = true;
   EXPECT_FALSE(board().commands().save_eeprom(true));

@@ -9,14 +9,25 @@ namespace {
 
 using ChangeTracking = test::BoardFixture;
 
-TEST_F(ChangeTracking, StartupBaselineIsTheDefaultSet) {
+TEST(ChangeTrackingAlone, NoBaselineUntilABoardIsReadBack) {
+  test::TempLogs logs;
+  BoardController board("Board 1");
+  test::pump_for(300);
+  EXPECT_FALSE(board.changes().has_baseline());
+  EXPECT_FALSE(board.changes().ui_dirty);
+}
+
+TEST_F(ChangeTracking, ConnectingClearsTheBaselineAndAsksForARead) {
   ChangeTracker& c = board().changes();
   ASSERT_TRUE(c.has_baseline());
-  EXPECT_EQ(c.baseline()->value("kp1"), "0");
-  EXPECT_EQ(c.baseline()->value("fpwm_khz"), "31");
-  EXPECT_EQ(c.baseline()->value("fpid_div"), "1");
-  EXPECT_FALSE(c.ui_dirty);
-  EXPECT_EQ(apply_log().first(), "baseline captured (startup)");
+  board().var_mode.set(QStringLiteral("Manual"));  // no automatic read-back
+  board().var_com_num.set(QStringLiteral("203"));
+  board().connect();
+  settle();
+  EXPECT_FALSE(c.has_baseline());
+  EXPECT_EQ(board().apply().state(), ApplyState::RB_REQUIRED);
+  EXPECT_EQ(board().apply().reason(), "no baseline (run Read-Back first)");
+  EXPECT_TRUE(apply_log().contains("baseline cleared (connect)"));
 }
 
 TEST_F(ChangeTracking, HighlightFollowsTheValueButUnsavedStays) {
@@ -98,18 +109,6 @@ TEST_F(ChangeTracking, SuppressedWritesAreNotEditsButTheClipRuleStillHolds) {
   EXPECT_FALSE(c.suppress_dirty);
   EXPECT_FALSE(c.ui_dirty);
   EXPECT_EQ(f().v_clip1.get(), "40");
-}
-
-TEST_F(ChangeTracking, CaptureIsSkippedWhileValuesBreakARule) {
-  ChangeTracker& c = board().changes();
-  f().v_kp1.set("5");
-  f().v_pwmmin1.set("9");  // above pwmmax1
-  c.capture_baseline("test");
-  EXPECT_EQ(c.baseline()->value("kp1"), "0");
-  EXPECT_TRUE(c.ui_dirty);
-  settle(100);
-  EXPECT_TRUE(c.is_pending("kp1"));
-  EXPECT_FALSE(apply_log().contains("baseline captured (test)"));
 }
 
 TEST_F(ChangeTracking, DisconnectClearsBaselineAndEveryHighlight) {

@@ -112,3 +112,22 @@ TEST_F(ReadbackEndings, ImplausibleDividerAndFrequencyAnswersAreWarned) {
 
 }  // namespace
 }  // namespace velmarin
+
+namespace velmarin {
+namespace {
+
+TEST_F(ReadbackEndings, ReadBacksInTheSameSecondKeepTheirOwnLogs) {
+  const QString first = log_path_;
+  board().readback().abort();  // the first one is cut short: its marker must stay
+  board().readback().start();
+  const QString second = board().readback().log_path();
+  ASSERT_NE(second, first);
+  answer_all_except("");
+  ASSERT_TRUE(wait_finished());
+  EXPECT_TRUE(file_lines(first).contains("# RB aborted: application terminated before finish"));
+  EXPECT_FALSE(file_lines(second).contains("# RB aborted: application terminated before finish"));
+  EXPECT_TRUE(file_lines(second).contains("# RB finish: ok=True received=16"));
+}
+
+}  // namespace
+}  // namespace velmarin

@@ -106,7 +106,7 @@ TEST(Readback, AnIdNeverAnsweredEndsIncompleteSoonAfterTheLastNewId) {
       << b.arduino;
   EXPECT_LT(since_last_new.elapsed(), 2000);  // tight bound: ReadbackEndings, without the wire
   EXPECT_EQ(b.f().v_kp1.get(), "400");        // what did arrive stays in the editor
-  EXPECT_EQ(b.board->changes().baseline()->value("kp1"), "0");  // the start-up baseline stays
+  EXPECT_FALSE(b.board->changes().has_baseline());  // nothing stands in for the board
   EXPECT_FALSE(apply_log(b).contains("baseline captured from Read-Back OK"));
   const QStringList lines = file_lines(b.board->readback().log_path());
   EXPECT_EQ(lines[1], "# RB aborted: application terminated before finish");
@@ -115,23 +115,28 @@ TEST(Readback, AnIdNeverAnsweredEndsIncompleteSoonAfterTheLastNewId) {
   EXPECT_EQ(lines.last(), "# RB finish: ok=False received=15");
 }
 
-TEST(Readback, ImplausibleAnswersAreKeptButNoBaselineIsTaken) {
+TEST(Readback, ImplausibleAnswersAreKeptAndStillMakeTheBaseline) {
   SimBoard b(43, {"--answer", "Y=0,0", "--answer", "S=40,30"});
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
-  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  b.board->connect();
+  ASSERT_TRUE(test::wait_until([&] { return !b.arduino.filter("Read-Back: OK").isEmpty(); }, 8000))
+      << b.arduino;
   EXPECT_EQ(b.f().v_div1.get(), "0");
   EXPECT_EQ(b.f().v_div2.get(), "0");
   EXPECT_EQ(b.f().v_lim1.get(), "40");
   EXPECT_EQ(b.f().v_clip1.get(), "40");  // a clip reported below its limit shows the limit
-  const QStringList log = apply_log(b);
+  const QString outside =
+      "board holds values outside this tool's rules: fpid_div: out of range 1..10; dependency: "
+      "clip1 < lim1";
+  EXPECT_TRUE(apply_log(b).contains(outside)) << apply_log(b).join("\n").toStdString();
+  const auto& baseline = *b.board->changes().baseline();
+  EXPECT_EQ(baseline.value("fpid_div"), "0");  // what the board holds, not the editor's idea
+  EXPECT_EQ(baseline.value("clip1"), "30");
+  const QStringList rb_log = file_lines(b.board->readback().log_path());
+  EXPECT_TRUE(rb_log.contains("# RB " + outside));
   EXPECT_TRUE(
-      log.contains("baseline NOT captured (validation errors): fpid_div: out of range 1..10"))
-      << log;
-  EXPECT_EQ(b.board->changes().baseline()->value("fpid_div"), "1");
-  EXPECT_TRUE(
-      file_lines(b.board->readback().log_path())
-          .contains("# RB warnings: no-response suspect for Y (0/0/0), divider out of range: 0 "
-                    "(expected 1..10)"));
+      rb_log.contains("# RB warnings: no-response suspect for Y (0/0/0), divider out of "
+                      "range: 0 (expected 1..10)"));
 }
 
 TEST(Readback, DisconnectAndExitLeaveTheAbortMarkerAndNoSummary) {
@@ -186,7 +191,7 @@ TEST(Readback, RestoreOneMotorWhileConnectedRereadsOnlyThatMotor) {
   EXPECT_TRUE(apply_log(b).contains("baseline updated for motor 2 from Read-Back OK"));
 }
 
-TEST(Readback, RestoreDuringARunningReadBackLimitsIt) {
+TEST(Readback, RestoreDuringARunningReadBackKeepsEveryAnswer) {
   SimBoard b(48, {"--delay-ms", "150"});
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
   b.board->connect();
@@ -195,29 +200,56 @@ TEST(Readback, RestoreDuringARunningReadBackLimitsIt) {
   ASSERT_TRUE(
       test::wait_until([&] { return b.arduino.last().startsWith("Arduino: Read-Back: OK"); }, 8000))
       << b.arduino;
-  EXPECT_EQ(b.arduino.last(), "Arduino: Read-Back: OK (7/7)");
+  // Motor 2's answers that had arrived are not thrown away: the read-back stays whole and gives
+  // the board's baseline.
+  EXPECT_EQ(b.arduino.last(), "Arduino: Read-Back: OK (16/16)");
   EXPECT_EQ(b.f().v_kd1.get(), "1200");
   EXPECT_FALSE(b.board->readback_active());
+  ASSERT_TRUE(b.board->changes().has_baseline());
+  EXPECT_EQ(b.board->changes().baseline()->value("kp2"), "420");
 }
 
-TEST(Readback, RestoreOneMotorOfflineUsesTheLastReadBack) {
+TEST(Readback, RestoreOneMotorOfflineWritesTheLastReadBackAndMakesNoBaseline) {
   SimBoard b(47);
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
   b.board->tuning().tune_restore_motor(1);  // before any read-back: nothing to restore
   EXPECT_EQ(b.f().v_kp1.get(), "0");
   ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
-  b.board->disconnect();
-  b.f().v_kp1.set("5");
-  b.f().v_clip1.set("200");
+  // Motor 2 holds an unapplied edit while motor 1 is restored from the board: motor 2's
+  // snapshot must stay what the board reported.
   b.f().v_kp2.set("6");
   b.board->tuning().tune_restore_motor(1);
+  ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: OK (7/7)"); }))
+      << b.arduino;
+  test::settle_board(*b.board, 50);
+  EXPECT_TRUE(b.board->changes().ui_dirty);  // motor 2 still differs from the board
+  EXPECT_TRUE(b.board->changes().is_pending("kp2"));
+  b.board->disconnect();
+
+  b.f().v_kp1.set("5");
+  b.f().v_clip1.set("200");
+  b.f().v_pwmrev2.set("20");
+  b.board->tuning().tune_restore_motor(1);
+  b.board->tuning().tune_restore_motor(2);
   EXPECT_EQ(b.f().v_kp1.get(), "400");
   EXPECT_EQ(b.f().v_clip1.get(), "80");
-  EXPECT_EQ(b.f().v_kp2.get(), "6");
-  test::settle_board(*b.board, 50);
-  EXPECT_TRUE(b.board->changes().pending_keys().isEmpty());  // both motors became the baseline
-  EXPECT_EQ(b.board->changes().baseline()->value("kp2"), "6");
-  EXPECT_TRUE(apply_log(b).contains("baseline captured (restore_motor_1_offline)"));
+  EXPECT_EQ(b.f().v_kp2.get(), "420");  // not the unapplied 6
+  EXPECT_FALSE(b.board->changes().has_baseline());
+  EXPECT_TRUE(apply_log(b).filter("baseline captured").size() == 1) << apply_log(b);
+
+  // An unapplied risky value typed offline is never taken for what the board holds.
+  b.f().v_pwmrev2.set("20");
+  b.board->var_mode.set(QStringLiteral("Manual"));  // no automatic read-back
+  b.board->connect();
+  test::settle_board(*b.board, 300);
+  EXPECT_EQ(b.board->apply().state(), ApplyState::RB_REQUIRED);
+  b.board->apply().apply_click(false);
+  b.board->commands().save_eeprom(true);
+  test::pump_for(300);
+  for (const Frame& fr : b.commands()) {
+    EXPECT_FALSE(QByteArray("DEGHJKMNPQVWSTZ~").contains(static_cast<char>(fr.id)))
+        << "no parameter frame: " << fr.id;
+  }
 }
 
 }  // namespace

@@ -136,6 +136,13 @@ const QStringList kExpectedKeys = {
     "apply_other_boards_msg",
     "apply_blocked_state",
     "apply_tx_drop",
+    "conn_hint_busy",
+    "conn_hint_access",
+    "conn_hint_missing",
+    "conn_hint_not_serial",
+    "conn_ports_present",
+    "conn_ports_none",
+    "cut_out_motor",
     "cmd_not_sent_title",
     "cmd_not_sent_msg",
     "apply_risky_title",
@@ -177,7 +184,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 153);
+  ASSERT_EQ(kExpectedKeys.size(), 160);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -192,7 +199,7 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
   const QSet<QString> known = {"board", "com",    "baud", "n",    "boards",
-                               "state", "reason", "ok",   "fail", "command"};
+                               "state", "reason", "ok",   "fail", "command", "ports"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {

@@ -44,12 +44,11 @@ QStringList board_state(BoardController& b) {
 class AllBoardsIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::wait_until([&] {
-      for (int i = 0; i < set_.size(); ++i) {
-        if (!set_.board(i).changes().has_baseline()) return false;
-      }
-      return true;
-    });
+    // As if every board had been read back, holding what its editor shows.
+    for (int i = 0; i < set_.size(); ++i) {
+      BoardController& b = set_.board(i);
+      b.changes().set_baseline(collect_params(b.params()).params);
+    }
     for (int i = 0; i < set_.size(); ++i) test::settle_board(set_.board(i), 0);
   }
   BoardController& board(int i) { return set_.board(i); }

@@ -18,12 +18,11 @@ class CloseProcedure : public ::testing::Test {
   void SetUp() override {
     saved_port_dir_ = qgetenv("VELMARIN_PORT_DIR");
     qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: a connect keeps retrying
-    test::wait_until([&] {
-      for (int i = 0; i < set_.size(); ++i) {
-        if (!set_.board(i).changes().has_baseline()) return false;
-      }
-      return true;
-    });
+    // As if every board had been read back, holding what its editor shows.
+    for (int i = 0; i < set_.size(); ++i) {
+      BoardController& b = set_.board(i);
+      b.changes().set_baseline(collect_params(b.params()).params);
+    }
   }
   void TearDown() override { qputenv("VELMARIN_PORT_DIR", saved_port_dir_); }
 

@@ -14,12 +14,11 @@ namespace {
 class Copying : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::wait_until([&] {
-      for (int i = 0; i < set_.size(); ++i) {
-        if (!set_.board(i).changes().has_baseline()) return false;
-      }
-      return true;
-    });
+    // As if every board had been read back, holding what its editor shows.
+    for (int i = 0; i < set_.size(); ++i) {
+      BoardController& b = set_.board(i);
+      b.changes().set_baseline(collect_params(b.params()).params);
+    }
   }
   ParamFields& f(int board) { return set_.board(board).params(); }
 

@@ -37,7 +37,7 @@ class BoardFixture : public ::testing::Test {
     env.prompter = &prompter_;
     env.other_boards_pending = [this](const BoardController*) { return other_boards_; };
     board_ = std::make_unique<BoardController>("Board 1", env);
-    wait_until([&] { return board_->changes().has_baseline(); });  // the start-up baseline
+    inject_baseline();
     settle_board(*board_, 0);
   }
   void TearDown() override {
@@ -51,14 +51,23 @@ class BoardFixture : public ::testing::Test {
 
   // Connects to a silent port that opens, waits until it is open and lets the deferred
   // evaluation run. Outside Monitor mode, so no automatic read-back starts.
-  void connect_board(int com = 201) {
+  // `read_back`: a baseline is injected as if the board had been read back after connecting.
+  void connect_board(int com = 201, bool read_back = true) {
     if (!sink_) sink_ = std::make_unique<PtySink>(ports_.path(), com);
     ASSERT_TRUE(sink_->ok());
     board_->var_mode.set(QStringLiteral("Manual"));
     board_->var_com_num.set(QString::number(com));
     board_->connect();
     ASSERT_TRUE(wait_until([&] { return board_->worker() && board_->worker()->port_open(); }));
+    if (read_back) inject_baseline();  // connecting cleared it; nothing here answers
     settle();
+  }
+  // Stands in for a complete read-back of a board that holds what the editor shows: the
+  // editor's values become the baseline and nothing is unapplied.
+  void inject_baseline() {
+    board_->changes().set_baseline(collect_params(f()).params);
+    board_->changes().ui_dirty = false;
+    board_->apply().schedule_apply_state_eval(10);
   }
   // Connects to a port nobody serves: the worker keeps retrying and refuses every frame.
   void connect_missing_port(int com = 202) {

@@ -27,7 +27,7 @@ class AppTest : public ::testing::Test {
     qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: connects keep retrying
     app_ = std::make_unique<App>(&prompter_, "en");
     app_->show();
-    test::pump_for(350);  // start-up baselines, copy lists, first compact pass
+    test::pump_for(350);  // copy lists, first compact pass
   }
   void TearDown() override {
     app_.reset();
@@ -84,6 +84,7 @@ TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {
   board.var_mode.set("Manual");
   board.var_com_num.set("201");
   board.connect();
+  board.changes().set_baseline(collect_params(board.params()).params);  // as a read-back would
   board.params().v_ks1.set("3");
   ASSERT_TRUE(test::wait_until([&] { return apply->isEnabled(); }, 2000));
   EXPECT_EQ(panel(0).badge()->text(), "BL:yes INI:no READY_RISKY");
@@ -98,6 +99,8 @@ TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {
 }
 
 TEST_F(AppTest, TuningCellsEditTheirFieldsAndShowResetOnlyWhilePending) {
+  BoardController& board = panel(0).board();
+  board.changes().set_baseline(collect_params(board.params()).params);  // as a read-back would
   TuningCard* card = panel(0).tuning_card();
   const TuningCard::Cell* fpwm2 = card->cell("fpwm_khz", 2);
   const TuningCard::Cell* fpwm1 = card->cell("fpwm_khz", 1);

@@ -27,7 +27,7 @@ class CloseDialogTest : public ::testing::Test {
     qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: connects keep retrying
     app_ = std::make_unique<App>(&prompter_, "en");
     app_->show();
-    test::pump_for(350);  // start-up baselines
+    test::pump_for(350);
     // Board 3 runs a worker, so that every path can show whether it was joined.
     BoardController& b = board(2);
     b.var_mode.set("Manual");

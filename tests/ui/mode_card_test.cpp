@@ -117,13 +117,13 @@ TEST_F(ModeCardTest, LanguageSwitchesInSineKeepTheTargetsFlowing) {
   EXPECT_EQ(card().description()->text(), board().translate("mode_sine_desc"));
 }
 
-TEST_F(ModeCardTest, UiTickCopiesTheSettingsAndRunsOn) {
-  int ticks = 0;
-  QObject::connect(&panel(), &BoardPanel::ui_tick, [&] { ++ticks; });
+TEST_F(ModeCardTest, UiTickCopiesTheSettings) {
   board().var_mode.set("Square");
   ASSERT_TRUE(test::wait_until(
       [&] { return board().motion_shared().copy_snapshot().mode_code == "square"; }, 2000));
-  ASSERT_TRUE(test::wait_until([&] { return ticks >= 3; }, 5000));
+  board().mode_settings().v_sine_amp1.set("77");
+  ASSERT_TRUE(test::wait_until(
+      [&] { return board().motion_shared().copy_snapshot().sine_amp1 == 77; }, 2000));
 }
 
 }  // namespace

@@ -90,6 +90,45 @@ TEST(ScrollHostTest, WheelScrollsTheCanvasUnderThePointerByTenthsOfItsHeight) {
   EXPECT_EQ(left->verticalScrollBar()->value(), 0);
 }
 
+// A grid too wide for its canvas scrolls sideways, by wheel too; a pop-up over the canvas keeps
+// its own wheel.
+TEST(ScrollHostTest, SidewaysScrollReachesWhatCannotShrinkAndPopUpsKeepTheirWheel) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* content = new QWidget();
+  auto* row = new QHBoxLayout(content);
+  auto* wide = new QPushButton("wide");
+  wide->setMinimumWidth(900);
+  row->addWidget(wide);
+  auto* host = new ScrollHost(content);
+  host->set_horizontal_scrolling(true);
+  layout->addWidget(host);
+  window.resize(400, 200);
+  window.show();
+  test::pump_for(100);
+  ASSERT_GT(host->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(host->horizontalScrollBar()->isVisible());
+  EXPECT_GE(content->width(), 900);
+
+  auto send_wheel = [](QWidget* target, QPoint delta) {
+    const QPointF local(5, 5);
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), delta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+  };
+  send_wheel(wide, QPoint(-240, 0));
+  EXPECT_EQ(host->horizontalScrollBar()->value(), 2 * (host->viewport()->width() / 10));
+
+  // A pop-up lying over the canvas: its wheel is its own.
+  QWidget popup(nullptr, Qt::Popup);
+  popup.setGeometry(QRect(host->viewport()->mapToGlobal(QPoint(0, 0)), QSize(100, 100)));
+  popup.show();
+  test::pump_for(50);
+  const int before = host->horizontalScrollBar()->value();
+  send_wheel(&popup, QPoint(-240, 0));
+  EXPECT_EQ(host->horizontalScrollBar()->value(), before);
+}
+
 TEST(ScrollHostTest, ScrollBarOnlyWhenTheContentIsTallerByMoreThanTwoPixels) {
   for (auto [extra, shown] : {std::pair{3, true}, {2, false}, {-10, false}}) {
     QWidget window;

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/app.h"
+#include "board/board_controller.h"
+#include "support/qt_wait.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_logs.h"
+#include "ui/board_panel.h"
+#include "ui/panel_plots.h"
+#include "ui/plots_window.h"
+#include "ui/series_box.h"
+#include "ui/telemetry_chart.h"
+
+namespace velmarin {
+namespace {
+
+class PlotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = qgetenv("VELMARIN_PORT_DIR");
+    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
+    app_ = std::make_unique<App>(&prompter_, "en");
+    app_->show();
+    test::pump_for(700);  // start-up draws at 0, 120, 180 and 600 ms
+  }
+  void TearDown() override {
+    app_.reset();
+    qputenv("VELMARIN_PORT_DIR", saved_);
+  }
+  PanelPlots& plots(int i) { return app_->panel(i)->plots(); }
+
+  test::TempLogs logs_;
+  QTemporaryDir ports_;
+  QByteArray saved_;
+  test::ScriptedPrompter prompter_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(PlotsTest, ChartsDrawTheThinnedHistoryWithClampedClipAndLimitLines) {
+  PanelPlots& p = plots(0);
+  BoardController& board = app_->panel(0)->board();
+  board.params().v_clip1.set("300");
+  board.params().v_lim1.set("20");
+  board.params().v_clip2.set("x");
+  board.m1.pwm = 100;
+  // A clock of its own, well past the window's last geometry change, 80 ms per tick.
+  double now = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 10;
+  p.set_clock([&] { return now; });
+  TelemetryChart* chart = p.embedded_chart();
+
+  auto run_ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      now += 0.08;
+      p.tick();
+    }
+  };
+  auto drawn = [&] { return chart->graph_of(1, 0)->data()->size(); };
+  run_ticks(702 - p.history().size());
+  if (drawn() != 702) run_ticks(1);  // redraws come every second tick
+  EXPECT_EQ(drawn(), p.history().size()) << "651 to 899 samples: every one drawn";
+  run_ticks(400);
+  if (drawn() != 450) run_ticks(1);
+  EXPECT_EQ(drawn(), 450) << "a full history: every second sample";
+  EXPECT_EQ(chart->graph_of(1, 2)->data()->at(0)->value, 400);  // PWM times 4
+
+  auto level = [&](int motor, int graph) {
+    return chart->graph_of(motor, graph)->data()->at(0)->value;
+  };
+  EXPECT_EQ(level(1, 3), 255);
+  EXPECT_EQ(level(1, 4), 768);
+  EXPECT_EQ(level(1, 5), 20);
+  EXPECT_EQ(level(1, 6), 1003);
+  EXPECT_EQ(level(2, 3), 0);
+  EXPECT_EQ(level(2, 4), 1023);
+  const QCPRange x = chart->rect_of(2)->axis(QCPAxis::atBottom)->range();
+  EXPECT_NEAR(x.upper - x.lower, 8.0, 1e-9);
+  EXPECT_EQ(chart->rect_of(1)->axis(QCPAxis::atLeft)->range(), QCPRange(0, 1023));
+}
+
+TEST_F(PlotsTest, AHiddenTabKeepsItsHistoryWithoutRedrawing) {
+  ASSERT_EQ(app_->notebook()->currentIndex(), 0);
+  int shown_replots = 0;
+  int hidden_replots = 0;
+  QObject::connect(plots(0).embedded_chart(), &QCustomPlot::afterReplot, [&] { ++shown_replots; });
+  QObject::connect(plots(1).embedded_chart(), &QCustomPlot::afterReplot, [&] { ++hidden_replots; });
+  const int hidden_before = plots(1).history().size();
+  test::pump_for(1200);
+  EXPECT_GE(plots(1).history().size(), hidden_before + 5);
+  EXPECT_EQ(hidden_replots, 0);
+  EXPECT_GT(shown_replots, 0);
+
+  // Selecting the tab draws it.
+  app_->notebook()->setCurrentIndex(1);
+  EXPECT_TRUE(test::wait_until([&] { return hidden_replots > 0; }, 5000));
+}
+
+TEST_F(PlotsTest, PlotsWindowOpensOnceAndItsCloseRestoresPlotsInTab) {
+  BoardPanel& panel = *app_->panel(1);
+  app_->notebook()->setCurrentIndex(1);
+  PanelPlots& p = panel.plots();
+  // Hidden from the window: closing it brings the embedded plots back.
+  p.plots_window_button()->click();
+  PlotsWindow* w = p.plots_window();
+  ASSERT_NE(w, nullptr);
+  p.plots_window_button()->click();
+  EXPECT_EQ(p.plots_window(), w);
+  EXPECT_EQ(app_->findChildren<PlotsWindow*>().size(), 1);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Board 2 — Plots"));
+  EXPECT_EQ(w->size(), QSize(900, 650));
+  EXPECT_EQ(w->toggle_button()->text(), "Hide embedded plots");
+  w->toggle_button()->click();
+  EXPECT_FALSE(p.show_embedded());
+  EXPECT_FALSE(p.plot_frame()->isVisible());
+  EXPECT_FALSE(p.hint()->isVisible());
+  EXPECT_FALSE(p.plots_in_tab_check()->isChecked());
+  EXPECT_EQ(w->toggle_button()->text(), "Show embedded plots");
+  w->close();
+  test::pump_for(50);
+  EXPECT_EQ(p.plots_window(), nullptr);
+  EXPECT_TRUE(p.show_embedded());
+  EXPECT_TRUE(p.plot_frame()->isVisible());
+  EXPECT_TRUE(app_->findChildren<PlotsWindow*>().isEmpty());
+
+  // Hidden before opening, shown from the window: closing it hides them again.
+  p.plots_in_tab_check()->click();
+  EXPECT_FALSE(p.plot_frame()->isVisible());
+  p.plots_window_button()->click();
+  w = p.plots_window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->toggle_button()->text(), "Show embedded plots");
+  p.plots_in_tab_check()->click();  // the tab's check button and the window's button agree
+  EXPECT_EQ(w->toggle_button()->text(), "Hide embedded plots");
+  p.plots_in_tab_check()->click();
+  w->toggle_button()->click();
+  EXPECT_TRUE(p.plot_frame()->isVisible());
+  QTest::keyClick(w, Qt::Key_Escape);  // Escape closes it the same way
+  test::pump_for(50);
+  EXPECT_EQ(p.plots_window(), nullptr);
+  EXPECT_FALSE(p.show_embedded());
+  EXPECT_FALSE(p.plot_frame()->isVisible());
+}
+
+TEST_F(PlotsTest, SeriesTogglesAndLanguageKeepLegendsAndWindowTextsInStep) {
+  PanelPlots& p = plots(0);
+  p.embedded_series()->toggle(TelemetryChart::kTarget)->click();
+  p.plots_window_button()->click();
+  PlotsWindow* w = p.plots_window();
+  ASSERT_NE(w, nullptr);
+  for (int motor : {1, 2}) {
+    EXPECT_EQ(p.embedded_chart()->legend_of(motor)->itemCount(), 2);
+    EXPECT_FALSE(p.embedded_chart()->graph_of(motor, 0)->visible());
+    EXPECT_EQ(w->chart()->legend_of(motor)->itemCount(), 3);  // the window's toggles are its own
+  }
+  w->series_box()->toggle(TelemetryChart::kPwm)->click();
+  EXPECT_EQ(w->chart()->legend_of(2)->itemCount(), 2);
+  EXPECT_TRUE(p.embedded_chart()->graph_of(2, 2)->visible());
+
+  app_->set_language("pl");
+  EXPECT_EQ(w->toggle_button()->text(), QStringLiteral("Ukryj wykresy w zakładce"));
+  EXPECT_EQ(w->info_label()->text(), QStringLiteral("Wykresy w osobnym oknie."));
+  EXPECT_EQ(p.embedded_chart()->legend_of(1)->itemCount(), 2) << "hidden series stay out";
+  EXPECT_EQ(p.embedded_chart()->graph_of(1, 1)->name(), "Feedback");
+}
+
+TEST(TelemetryChartTest, AnAreaUnder80PixelsKeepsTheFigureSize) {
+  TelemetryChart chart(FigureFractions::embedded(), QSizeF(9.5, 2.4), 10);
+  EXPECT_EQ(chart.sizeHint(), QSize(950, 240));
+  ThinnedHistory two;
+  two.t = {0.0, 0.08};
+  for (auto& v : two.values) v = {500.0, 510.0};
+  chart.set_history(two, {}, {});
+  for (int g = 0; g < 7; ++g) EXPECT_TRUE(chart.graph_of(1, g)->data()->isEmpty()) << g;
+  chart.show();
+  for (auto [area, figure] : {std::pair{QSize(600, 200), QSize(600, 200)},
+                              {QSize(60, 200), QSize(600, 200)},
+                              {QSize(500, 79), QSize(600, 200)},
+                              {QSize(700, 300), QSize(700, 300)}}) {
+    chart.resize(area);
+    test::pump_for(20);
+    EXPECT_EQ(chart.figure_size(), figure) << area.width() << "x" << area.height();
+  }
+  // The charts follow the figure: both 21.5 % high, 22 % apart, 30 % free below.
+  EXPECT_NEAR(chart.rect_of(1)->rect().bottom(), 0.265 * 300, 2);
+  EXPECT_NEAR(chart.rect_of(2)->rect().height(), 0.215 * 300, 2);
+  EXPECT_NEAR(chart.rect_of(2)->rect().bottom(), 0.7 * 300, 2);
+}
+
+}  // namespace
+}  // namespace velmarin
