@@ -24,6 +24,8 @@ for _ in $(seq 100); do grep -q '^ready' "$work/sim.out" 2>/dev/null && break; s
 mkdir -p "$work/floor-logs"
 
 us() { sed -n 's/.*(\([0-9.]*\) us per board-cycle).*/\1/p' "$1"; }
+# A worker that never connected costs less than one that polls: such a run says nothing.
+check() { grep -q "connected=$boards" "$1" || echo "  (not every board of $1 connected: $(cat "$1"))"; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 summary() {  # min / median / max of the numbers on stdin
   sort -n | awk '{ v[NR] = $1 } END { printf "min %.2f  median %.2f  max %.2f", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
@@ -53,7 +55,9 @@ for boards in 1 3; do
       ratio "$b" "$f" >> "$work/base_ratios"
     fi
     echo "$line"
+    check "$work/prog.out"
+    [ -z "$baseline" ] || check "$work/base.out"
   done
   echo "boards=$boards program/floor: $(summary < "$work/ratios")"
-  [ -n "$baseline" ] && echo "boards=$boards baseline/floor: $(summary < "$work/base_ratios")"
+  if [ -n "$baseline" ]; then echo "boards=$boards baseline/floor: $(summary < "$work/base_ratios")"; fi
 done
