@@ -1,7 +1,9 @@
 // Whole-link figures against a board on COMn (normally velmarin-boardsim; see link_bench.sh):
 // achieved poll rate, CPU of one idle connected worker, send-to-answer round trip, and how long
-// a complete parameter read-back takes.
+// a complete parameter read-back takes; and, for the side-by-side comparison with link_floor
+// (link_floor_bench.sh), the CPU per board-cycle of N idle connected workers on COMn..COMn+N-1.
 //   velmarin-linkbench <com number> <seconds of idle measurement> [idle|rtt|readback]
+//   velmarin-linkbench <com number> <seconds> cycles <boards>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -59,6 +63,31 @@ void poll_rate_and_cpu(const QString& port, double seconds) {
       window.size() > 1 ? (window.size() - 1) * 1000.0 / (window.back() - window.front()) : 0;
   std::printf("poll rate over %.0f s: %.2f Hz (%zu polls)\n", seconds, rate, window.size());
   std::printf("CPU of one idle connected worker: %.2f %% of a core\n", 100.0 * cpu / elapsed);
+}
+
+// N connected workers polling at 30 Hz, nothing else: CPU of the process over `seconds` (its main
+// thread only sleeps), per board and poll cycle, in the same terms link_floor prints.
+void cycle_cost(int first_com, int boards, double seconds) {
+  std::vector<std::unique_ptr<SerialBoardWorker>> workers;
+  for (int i = 0; i < boards; ++i) {
+    workers.push_back(std::make_unique<SerialBoardWorker>(
+        BoardConfig{QStringLiteral("Board %1").arg(i + 1),
+                    QStringLiteral("COM%1").arg(first_com + i), 500000},
+        [](const Frame&) {}));
+    workers.back()->start();
+  }
+  QThread::msleep(500);  // connected and settled
+  const double cpu0 = cpu_seconds();
+  QElapsedTimer wall;
+  wall.start();
+  QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+  const double cpu = cpu_seconds() - cpu0;
+  const double elapsed = wall.nsecsElapsed() / 1e9;
+  int connected = 0;
+  for (const auto& w : workers) connected += w->port_open() ? 1 : 0;
+  for (const auto& w : workers) w->stop();
+  std::printf("program    boards=%d cpu=%.2f%% (%.0f us per board-cycle) connected=%d\n", boards,
+              100.0 * cpu / elapsed, 1e6 * cpu / (elapsed * 30.0 * boards), connected);
 }
 
 void round_trip(const QString& port, int count) {
@@ -136,6 +165,10 @@ int main(int argc, char** argv) {
   // shows what its per-row open-append-close costs.
   if (qEnvironmentVariableIsSet("VELMARIN_BENCH_NO_LOG")) set_log_dir(logs.filePath("missing/dir"));
   const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  if (only == "cycles") {
+    cycle_cost(com.toInt(), argc > 4 ? std::atoi(argv[4]) : 1, seconds);
+    return 0;
+  }
   if (only.isEmpty() || only == "idle") poll_rate_and_cpu(QStringLiteral("COM") + com, seconds);
   if (only.isEmpty() || only == "rtt") round_trip(QStringLiteral("COM") + com, 2000);
   if (only.isEmpty() || only == "readback") readback_duration(com, 10);

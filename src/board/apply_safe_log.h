@@ -5,7 +5,8 @@
 namespace velmarin {
 
 // The board's decision log, apply_safe_Board_<n>.log in the log directory: one line per message,
-// "2024-05-01 14:03:07 [APPLY_SAFE] <message>", appended and closed per line. Failures are ignored.
+// "2024-05-01 14:03:07 [APPLY_SAFE] <message>", each line in the file when `write` returns (the
+// file is kept open, see AppendFile). Failures are ignored.
 class ApplySafeLog {
  public:
   explicit ApplySafeLog(const QString& board_name);

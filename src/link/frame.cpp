@@ -19,7 +19,12 @@ QByteArray build_cmd3(char c1, char c2, char c3) {
 
 std::vector<Frame> FrameParser::feed(QByteArrayView data) {
   std::vector<Frame> frames;
-  if (data.isEmpty()) return frames;
+  feed(data, frames);
+  return frames;
+}
+
+void FrameParser::feed(QByteArrayView data, std::vector<Frame>& frames) {
+  if (data.isEmpty()) return;
   buffer_.append(data);
 
   // Scan with a read position instead of erasing from the front after every step, so a large
@@ -43,7 +48,6 @@ std::vector<Frame> FrameParser::feed(QByteArrayView data) {
     }
   }
   buffer_.remove(0, pos);
-  return frames;
 }
 
 }  // namespace velmarin

@@ -42,6 +42,8 @@ class FrameParser {
  public:
   // Returns every complete frame found, in stream order; keeps an unfinished frame for later.
   std::vector<Frame> feed(QByteArrayView data);
+  // The same, appending to `out`: a caller that keeps `out` between calls allocates nothing.
+  void feed(QByteArrayView data, std::vector<Frame>& out);
 
   // Bytes carried over to the next call (at most four).
   QByteArrayView buffered() const { return QByteArrayView(buffer_); }

@@ -69,11 +69,25 @@ void PortWriter::detach() {
 
 void PortWriter::write(const QByteArray& payload, bool queued) {
   if (port_ == nullptr || payload.isEmpty()) return;
-  frames_.push_back({payload, payload.size(), queued});
-  pending_ += payload;
 #ifndef _WIN32
+  // The usual case, nothing waiting: the frame leaves at once with nothing to track. Whatever
+  // the driver does not take is tracked like any other pending frame.
+  qsizetype taken = 0;
+  if (idle() && !failed_ && fd_ >= 0) {
+    ssize_t n = 0;
+    do {
+      n = ::write(fd_, payload.constData(), static_cast<size_t>(payload.size()));
+    } while (n < 0 && errno == EINTR);
+    if (n == payload.size()) return;
+    taken = std::max<qsizetype>(0, n);
+  }
+  frames_.push_back({payload, payload.size() - taken, queued});
+  pending_.append(payload.constData() + taken, payload.size() - taken);
+  if (taken > 0) watchdog_.start(kWriteTimeoutMs);  // bytes have left: the time-out starts again
   flush();
 #else
+  frames_.push_back({payload, payload.size(), queued});
+  pending_ += payload;
   if (port_->write(payload) != payload.size()) on_fail_(port_->errorString());
   if (!watchdog_.isActive()) watchdog_.start(kWriteTimeoutMs);
 #endif

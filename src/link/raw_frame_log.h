@@ -2,14 +2,17 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 
 namespace velmarin {
 
+class SharedLogFile;
+
 // The per-board CSV log of every frame queued, refused, polled or received:
-// targets_raw_log_Board_<n>.csv in the log directory. Each row is appended by opening, writing and
-// closing the file, so it is on disk when `write` returns. Rows come from several threads; appends
-// to one file are serialized by a lock per file path, so rows never interleave and the two header
-// lines are written once. Any failure is swallowed: logging never disturbs the link.
+// targets_raw_log_Board_<n>.csv in the log directory. The file stays open (see AppendFile): each
+// row is written with one write() under the file's lock, so it is in the file when `write`
+// returns, rows from several threads never interleave and the two header lines go into an empty
+// file once. Any failure is swallowed: logging never disturbs the link.
 class RawFrameLog {
  public:
   explicit RawFrameLog(const QString& board_name);
@@ -22,8 +25,8 @@ class RawFrameLog {
   static QString file_name_for(const QString& board_name);
 
  private:
-  QString number_;
   QString path_;
+  std::shared_ptr<SharedLogFile> file_;
 };
 
 }  // namespace velmarin

@@ -170,10 +170,17 @@ class LinkSession : public QObject {
   }
 
   void on_ready_read() {
+    // The buffers live on between calls so a poll cycle allocates nothing; a handler that ever
+    // came back in here would find them taken and use fresh ones.
+    std::vector<Frame> frames;
+    frames.swap(frames_);
+    char data[kReadChunk];
     while (writable() && port_.bytesAvailable() > 0) {
-      const QByteArray data = port_.read(kReadChunk);
-      if (data.isEmpty()) break;
-      for (const Frame& frame : parser_.feed(data)) {
+      const qint64 n = port_.read(data, kReadChunk);
+      if (n <= 0) break;
+      frames.clear();
+      parser_.feed(QByteArrayView(data, n), frames);
+      for (const Frame& frame : frames) {
         const char bytes[5] = {'[', static_cast<char>(frame.id), static_cast<char>(frame.v1),
                                static_cast<char>(frame.v2), ']'};
         w_.log_.write("RX", QByteArrayView(bytes, 5));
@@ -188,6 +195,7 @@ class LinkSession : public QObject {
         }
       }
     }
+    frames_.swap(frames);
   }
 
   // Hands queued frames to the writer while it has room; the rest waits in the queue until the
@@ -237,6 +245,7 @@ class LinkSession : public QObject {
   QEventLoop& loop_;
   QSerialPort port_;
   FrameParser parser_;
+  std::vector<Frame> frames_;
   PortWriter writer_;
   QTimer reopen_timer_;
   QTimer poll_timer_;
