@@ -255,6 +255,10 @@ void BoardController::on_link_opened() {
   readback_.abort();
   changes_.clear_baseline();
   write_apply_safe_log(QStringLiteral("baseline cleared (link came back)"));
+  // Positions reported before the outage say nothing about where the motors stand now.
+  feedback_seen_[0] = false;
+  feedback_seen_[1] = false;
+  motion_->worker_changed();
   apply_.schedule_apply_state_eval(10);
   changes_.schedule_pending_highlight(10);
   QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });

@@ -65,6 +65,7 @@ void MotionLoop::set_timing_probe(TimingProbe probe) {
 }
 
 void MotionLoop::worker_changed() {
+  reseed_.store(true);
   {
     std::lock_guard lock(wake_mutex_);
     woken_ = true;
@@ -122,6 +123,7 @@ void MotionLoop::run() {
 }
 
 void MotionLoop::run_tick(double now, double dt) {
+  if (reseed_.exchange(false)) ticker_.restart_from_feedback();
   const MotionSnapshot snap = shared_.copy_snapshot();
   const UdpTargets udp = snap.mode_code == QLatin1String("udp") ? shared_.copy_udp() : UdpTargets{};
   TickRecord r = ticker_.tick(snap, udp, now, dt, board_);

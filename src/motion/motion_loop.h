@@ -79,6 +79,7 @@ class MotionLoop {
   bool stop_ = false;   // under wake_mutex_
   bool woken_ = false;  // under wake_mutex_
   std::atomic<bool> running_{false};
+  std::atomic<bool> reseed_{false};  // set by worker_changed, taken by the next tick
   std::atomic<std::uint64_t> ticks_{0};
   std::mutex probe_mutex_;
   TimingProbe probe_;  // under probe_mutex_

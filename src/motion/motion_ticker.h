@@ -39,6 +39,11 @@ class MotionTicker {
   TickRecord tick(const MotionSnapshot& s, const UdpTargets& udp, double now, double dt,
                   TickIO& io);
 
+  // A new connection (or the link back after an outage): the motor may have moved or the board may
+  // have reset, so the slew limit counts again from where the board reports the motor. Nothing
+  // else of the mode restarts.
+  void restart_from_feedback() { seed_pending_ = true; }
+
   double phase() const { return phase_; }
   const std::optional<QString>& prev_code() const { return prev_code_; }
   // The Motion envelope of the last Motion tick.

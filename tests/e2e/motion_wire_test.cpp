@@ -138,8 +138,9 @@ TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheMode) {
   EXPECT_EQ(b.board->motion().ticks(), ticks);
   EXPECT_EQ(targets(b.sim().received(com)).size(), before.size());
 
-  // The motor is moved meanwhile; the loop goes on from its last target, not from the feedback:
-  // the mode did not change, so no entry action runs again.
+  // The motor is moved meanwhile (or the board reset): the mode goes on (no entry action runs
+  // again), but the slew limit counts from where the board now reports the motor, so the first
+  // target is one step from it, not from the target sent before the outage.
   for (const char* key : {"target1", "pos1", "target2", "pos2"}) b.sim().set(com, key, 900);
   b.board->connect();
   ASSERT_TRUE(
@@ -147,9 +148,8 @@ TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheMode) {
   const std::vector<Frame> after = targets(b.sim().received(com));
   const Frame first = after[before.size()];
   EXPECT_EQ(first.id, 'A');
-  // (The last pair queued before the disconnect may not have reached the board: two steps.)
-  EXPECT_LE(std::abs(word(first) - word(before[before.size() - 2])), 2 * safe_step_for_clip(80));
-  EXPECT_GT(std::abs(word(first) - 900), 100);
+  EXPECT_LE(std::abs(word(first) - 900), safe_step_for_clip(80) + 4);  // feedback is raw × 4
+  EXPECT_EQ(b.board->var_mode.get(), "Sine");
 }
 
 }  // namespace
