@@ -16,6 +16,7 @@
 #include "motion/modes.h"
 #include "ui/panel_host.h"
 #include "ui/text_bindings.h"
+#include "ui/theme.h"
 #include "ui/tooltip.h"
 #include "ui/widgets.h"
 
@@ -30,12 +31,15 @@ int char_width(const QWidget* w, int chars) {
 
 ModeCard::ModeCard(BoardController& board, PanelHost& host, QWidget* parent)
     : QWidget(parent), board_(board), host_(host) {
+  // Plain widgets take the window's base colour; inside a card they must take the card's.
+  setProperty(theme::kRoleProperty, QStringLiteral("cardBody"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
   build_selector(v);
 
   mode_panel_ = new QWidget(this);
+  mode_panel_->setProperty(theme::kRoleProperty, QStringLiteral("cardBody"));
   auto* panel = new QVBoxLayout(mode_panel_);
   panel->setContentsMargins(0, 0, 0, 0);
   panel->setSpacing(8);
