@@ -46,7 +46,10 @@ ModeCard::ModeCard(BoardController& board, PanelHost& host, QWidget* parent)
   description_ = muted_label({}, mode_panel_);
   description_->setWordWrap(true);
   description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  description_->setMaximumWidth(520);
+  // Lines wrap 20 pixels short of the card's width. A right margin does it rather than a maximum
+  // width: the layout then asks the label for its height at the width it really gets, so a
+  // second line is never cut off.
+  description_->setContentsMargins(0, 0, 20, 0);
   description_->setAccessibleName(QStringLiteral("Mode description"));
   panel->addWidget(description_);
   panel->addWidget(build_manual_frame());
@@ -290,7 +293,6 @@ void ModeCard::wrap_manual_tip() {
 
 void ModeCard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  description_->setMaximumWidth(std::max(200, mode_panel_->width() - 20));
   wrap_manual_tip();
 }
 
