@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "board/board_controller.h"
+#include "support/app_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -49,19 +50,8 @@ void wheel_at(QWidget* widget, int delta) {
   QApplication::sendEvent(widget, &e);
 }
 
-class AccessTest : public ::testing::Test {
+class AccessTest : public test::AppFixture {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: connects keep retrying
-    app_ = std::make_unique<App>(&prompter_, "en");
-    app_->show();
-    test::pump_for(350);
-  }
-  void TearDown() override {
-    app_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_);
-  }
   BoardPanel& panel(int i) { return *app_->panel(i); }
   // Brings board 1 to READY_RISKY (a Ks change against a baseline injected as a read-back would).
   void make_risky_change() {
@@ -80,12 +70,6 @@ class AccessTest : public ::testing::Test {
     prompter_.clear();
     return title;
   }
-
-  test::TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_;
-  test::ScriptedPrompter prompter_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(AccessTest, StatusLinesAreReadAsWhatTheyShow) {

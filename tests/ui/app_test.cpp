@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/app_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -20,29 +21,12 @@
 namespace velmarin {
 namespace {
 
-class AppTest : public ::testing::Test {
+class AppTest : public test::AppFixture {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: connects keep retrying
-    app_ = std::make_unique<App>(&prompter_, "en");
-    app_->show();
-    test::pump_for(350);  // copy lists, first compact pass
-  }
-  void TearDown() override {
-    app_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_);
-  }
   BoardPanel& panel(int i) { return *app_->panel(i); }
   QString title_text(int panel_index, const char* key) {
     return static_cast<QLabel*>(panel(panel_index).card_title(key))->text();
   }
-
-  test::TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_;
-  test::ScriptedPrompter prompter_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(AppTest, WindowTabsAndHelpMenu) {

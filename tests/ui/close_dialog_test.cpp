@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/app.h"
+#include "support/app_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -20,14 +21,10 @@
 namespace velmarin {
 namespace {
 
-class CloseDialogTest : public ::testing::Test {
+class CloseDialogTest : public test::AppFixture {
  protected:
   void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: connects keep retrying
-    app_ = std::make_unique<App>(&prompter_, "en");
-    app_->show();
-    test::pump_for(350);
+    AppFixture::SetUp();
     // Board 3 runs a worker, so that every path can show whether it was joined.
     BoardController& b = board(2);
     b.var_mode.set("Manual");
@@ -35,10 +32,6 @@ class CloseDialogTest : public ::testing::Test {
     b.connect();
     worker_ = b.worker();
     ASSERT_FALSE(worker_.expired());
-  }
-  void TearDown() override {
-    app_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_);
   }
   BoardController& board(int i) { return app_->panel(i)->board(); }
 
@@ -58,12 +51,7 @@ class CloseDialogTest : public ::testing::Test {
   }
   bool program_ended() const { return !app_->isVisible(); }
 
-  test::TempLogs logs_;
-  QTemporaryDir ports_;
   QTemporaryDir files_;
-  QByteArray saved_;
-  test::ScriptedPrompter prompter_;
-  std::unique_ptr<App> app_;
   std::weak_ptr<SerialBoardWorker> worker_;
   bool dialog_opened_ = false;
 };

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/firmware_window.h"
 #include "app/help_window.h"
+#include "support/app_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -23,30 +24,15 @@ QSize expected_size(QSize size, const QWidget* w) {
   return size.boundedTo(w->screen()->availableGeometry().size());
 }
 
-class HelpWindowTest : public ::testing::Test {
+class HelpWindowTest : public test::AppFixture {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
-    app_ = std::make_unique<App>(&prompter_, "en");
-    app_->show();
-  }
-  void TearDown() override {
-    app_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_);
-  }
+  HelpWindowTest() : AppFixture(0) {}
   static QPlainTextEdit* text_of(QDialog* d) {
     return d->findChild<QPlainTextEdit*>(QStringLiteral("help_text"));
   }
   static QPushButton* close_of(QWidget* d) {
     return d->findChild<QPushButton*>(QStringLiteral("btn_close"));
   }
-
-  test::TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_;
-  test::ScriptedPrompter prompter_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(HelpWindowTest, EachTextWindowInEachLanguage) {

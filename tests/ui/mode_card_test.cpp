@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "link/raw_frame_log.h"
+#include "support/app_fixture.h"
 #include "support/boardsim_process.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -20,19 +21,12 @@
 namespace velmarin {
 namespace {
 
-class ModeCardTest : public ::testing::Test {
+class ModeCardTest : public test::AppFixture {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
-    app_ = std::make_unique<App>(&prompter_, "en");
-    app_->show();
-    test::pump_for(200);
-  }
+  ModeCardTest() : AppFixture(200) {}
   void TearDown() override {
-    app_.reset();
+    AppFixture::TearDown();
     sim_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_);
   }
   BoardPanel& panel() { return *app_->panel(0); }
   BoardController& board() { return panel().board(); }
@@ -62,11 +56,6 @@ class ModeCardTest : public ::testing::Test {
     return n;
   }
 
-  test::TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_;
-  test::ScriptedPrompter prompter_;
-  std::unique_ptr<App> app_;
   std::unique_ptr<test::BoardSimProcess> sim_;
 };
 

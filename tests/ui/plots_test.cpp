@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "board/board_controller.h"
+#include "support/app_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -21,26 +22,10 @@
 namespace velmarin {
 namespace {
 
-class PlotsTest : public ::testing::Test {
+class PlotsTest : public test::AppFixture {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
-    app_ = std::make_unique<App>(&prompter_, "en");
-    app_->show();
-    test::pump_for(700);  // start-up draws at 0, 120, 180 and 600 ms
-  }
-  void TearDown() override {
-    app_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_);
-  }
+  PlotsTest() : AppFixture(700) {}
   PanelPlots& plots(int i) { return app_->panel(i)->plots(); }
-
-  test::TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_;
-  test::ScriptedPrompter prompter_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(PlotsTest, ChartsDrawTheThinnedHistoryWithClampedClipAndLimitLines) {

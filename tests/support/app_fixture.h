@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/app.h"
+#include "support/qt_wait.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_logs.h"
+
+namespace velmarin::test {
+
+// The program's main window, shown, over a port folder with no boards (a connect keeps
+// retrying), logs in a temporary folder and message boxes answered by a script. `settle_ms`:
+// how long the event loop runs after the window is shown (start-up passes, first draws).
+class AppFixture : public ::testing::Test {
+ protected:
+  explicit AppFixture(int settle_ms = 350) : settle_ms_(settle_ms) {}
+
+  void SetUp() override {
+    saved_port_dir_ = qgetenv("VELMARIN_PORT_DIR");
+    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
+    app_ = std::make_unique<App>(&prompter_, "en");
+    app_->show();
+    pump_for(settle_ms_);
+  }
+  void TearDown() override {
+    app_.reset();
+    qputenv("VELMARIN_PORT_DIR", saved_port_dir_);
+  }
+
+  TempLogs logs_;
+  QTemporaryDir ports_;
+  ScriptedPrompter prompter_;
+  std::unique_ptr<App> app_;
+
+ private:
+  int settle_ms_;
+  QByteArray saved_port_dir_;
+};
+
+}  // namespace velmarin::test
