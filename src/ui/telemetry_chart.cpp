@@ -171,6 +171,14 @@ void TelemetryChart::apply_axes_layout() {
     if (rects[0].top() < title_room && rects[0].height() > 2 * title_room) {
       rects[0].setTop(title_room);
     }
+    // The same for the value labels on a narrow figure: "1000" must fit left of the charts.
+    const QCPAxis* values = charts_[0].rect->axis(QCPAxis::atLeft);
+    const int label_room =
+        QFontMetrics(values->tickLabelFont()).horizontalAdvance(QStringLiteral("1000")) +
+        values->tickLabelPadding() + values->tickLengthOut() + 4;
+    for (QRect& r : rects) {
+      if (r.left() < label_room && r.width() > 2 * label_room) r.setLeft(label_room);
+    }
     const int w = figure_.width();
     const int h = figure_.height();
     // The rows meet halfway between the charts; each chart sits inside its row by its margins.
