@@ -4,7 +4,6 @@
 // (link_floor_bench.sh), the CPU per board-cycle of N idle connected workers on COMn..COMn+N-1.
 //   velmarin-linkbench <com number> <seconds of idle measurement> [idle|rtt|readback]
 //   velmarin-linkbench <com number> <seconds> cycles <boards>
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,17 +21,13 @@
 #include "board/board_controller.h"
 #include "common/log_dir.h"
 #include "link/serial_board_worker.h"
+#include "process_cpu.h"
 
 using namespace velmarin;
 
 namespace {
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-         u.ru_stime.tv_usec / 1e6;
-}
+using bench::cpu_seconds;
 
 void poll_rate_and_cpu(const QString& port, double seconds) {
   SerialBoardWorker worker({"Board 1", port, 500000}, [](const Frame&) {});

@@ -3,7 +3,6 @@
 //   velmarin-motionbench <seconds> <com> [<com> ...]
 // Prints "window_ms <start> <end>" so the script can count the frames each board received in
 // that window from the simulator's receive logs.
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,17 +17,13 @@
 
 #include "board/board_controller.h"
 #include "common/log_dir.h"
+#include "process_cpu.h"
 
 using namespace velmarin;
 
 namespace {
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-         u.ru_stime.tv_usec / 1e6;
-}
+using bench::cpu_seconds;
 
 struct Samples {
   std::mutex mutex;

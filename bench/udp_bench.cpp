@@ -4,7 +4,6 @@
 // valid pair wins.
 //   velmarin-udpbench <com> <port> <datagrams at 50 Hz> <flood datagrams>
 // Prints one line "sent <unix ms with fraction> <A value>" per paced datagram for the script.
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,17 +18,13 @@
 
 #include "board/board_controller.h"
 #include "common/log_dir.h"
+#include "process_cpu.h"
 
 using namespace velmarin;
 
 namespace {
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-         u.ru_stime.tv_usec / 1e6;
-}
+using bench::cpu_seconds;
 
 double unix_ms() {
   using namespace std::chrono;
