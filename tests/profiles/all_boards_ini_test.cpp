@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "board/board_set.h"
+#include "support/baseline.h"
 #include "support/board_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -44,11 +45,7 @@ QStringList board_state(BoardController& b) {
 class AllBoardsIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // As if every board had been read back, holding what its editor shows.
-    for (int i = 0; i < set_.size(); ++i) {
-      BoardController& b = set_.board(i);
-      b.changes().set_baseline(collect_params(b.params()).params);
-    }
+    for (int i = 0; i < set_.size(); ++i) test::inject_baseline(set_.board(i));
     for (int i = 0; i < set_.size(); ++i) test::settle_board(set_.board(i), 0);
   }
   BoardController& board(int i) { return set_.board(i); }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "board/board_set.h"
+#include "support/baseline.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -18,11 +19,7 @@ class CloseProcedure : public ::testing::Test {
   void SetUp() override {
     saved_port_dir_ = qgetenv("VELMARIN_PORT_DIR");
     qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no boards: a connect keeps retrying
-    // As if every board had been read back, holding what its editor shows.
-    for (int i = 0; i < set_.size(); ++i) {
-      BoardController& b = set_.board(i);
-      b.changes().set_baseline(collect_params(b.params()).params);
-    }
+    for (int i = 0; i < set_.size(); ++i) test::inject_baseline(set_.board(i));
   }
   void TearDown() override { qputenv("VELMARIN_PORT_DIR", saved_port_dir_); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_set.h"
+#include "support/baseline.h"
 #include "support/board_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -14,11 +15,7 @@ namespace {
 class Copying : public ::testing::Test {
  protected:
   void SetUp() override {
-    // As if every board had been read back, holding what its editor shows.
-    for (int i = 0; i < set_.size(); ++i) {
-      BoardController& b = set_.board(i);
-      b.changes().set_baseline(collect_params(b.params()).params);
-    }
+    for (int i = 0; i < set_.size(); ++i) test::inject_baseline(set_.board(i));
   }
   ParamFields& f(int board) { return set_.board(board).params(); }
 

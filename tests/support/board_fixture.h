@@ -8,6 +8,7 @@
 
 #include "board/board_controller.h"
 #include "link/raw_frame_log.h"
+#include "support/baseline.h"
 #include "support/pty_sink.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -62,13 +63,7 @@ class BoardFixture : public ::testing::Test {
     if (read_back) inject_baseline();  // connecting cleared it; nothing here answers
     settle();
   }
-  // Stands in for a complete read-back of a board that holds what the editor shows: the
-  // editor's values become the baseline and nothing is unapplied.
-  void inject_baseline() {
-    board_->changes().set_baseline(collect_params(f()).params);
-    board_->changes().ui_dirty = false;
-    board_->apply().schedule_apply_state_eval(10);
-  }
+  void inject_baseline() { test::inject_baseline(*board_); }
   // Connects to a port nobody serves: the worker keeps retrying and refuses every frame.
   void connect_missing_port(int com = 202) {
     board_->var_mode.set(QStringLiteral("Manual"));

@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "board/board_controller.h"
 #include "support/app_fixture.h"
+#include "support/baseline.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -59,7 +60,7 @@ class AccessTest : public test::AppFixture {
     board.var_mode.set("Manual");
     board.var_com_num.set("201");
     board.connect();
-    board.changes().set_baseline(collect_params(board.params()).params);
+    test::inject_baseline(board);
     board.params().v_ks1.set("3");
     ASSERT_TRUE(test::wait_until([&] { return panel(0).apply_button()->isEnabled(); }, 2000));
     prompter_.clear();

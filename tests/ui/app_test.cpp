@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "support/app_fixture.h"
+#include "support/baseline.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -68,7 +69,7 @@ TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {
   board.var_mode.set("Manual");
   board.var_com_num.set("201");
   board.connect();
-  board.changes().set_baseline(collect_params(board.params()).params);  // as a read-back would
+  test::inject_baseline(board);
   board.params().v_ks1.set("3");
   ASSERT_TRUE(test::wait_until([&] { return apply->isEnabled(); }, 2000));
   EXPECT_EQ(panel(0).badge()->text(), "BL:yes INI:no READY_RISKY");
@@ -84,7 +85,7 @@ TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {
 
 TEST_F(AppTest, TuningCellsEditTheirFieldsAndShowResetOnlyWhilePending) {
   BoardController& board = panel(0).board();
-  board.changes().set_baseline(collect_params(board.params()).params);  // as a read-back would
+  test::inject_baseline(board);
   TuningCard* card = panel(0).tuning_card();
   const TuningCard::Cell* fpwm2 = card->cell("fpwm_khz", 2);
   const TuningCard::Cell* fpwm1 = card->cell("fpwm_khz", 1);
