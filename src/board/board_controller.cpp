@@ -107,10 +107,6 @@ void BoardController::connect() {
   connected_ = true;
   link_opened_ = false;
   connection_state_ = ConnectionState::Connected;
-  // Only what this board reports during this connection may stand for what it holds.
-  changes_.clear_baseline();
-  write_apply_safe_log(QStringLiteral("baseline cleared (connect)"));
-  changes_.schedule_pending_highlight(10);
   connection_port_ = com.port;
   connection_baud_ = kBaud;
   refresh_connection_text();
@@ -119,9 +115,18 @@ void BoardController::connect() {
 
   QTimer::singleShot(250, this,
                      [this, weak = std::weak_ptr(worker)] { manual_targets_after_connect(weak); });
-  QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
-  apply_.schedule_apply_state_eval(10);
+  start_reading_the_board(QStringLiteral("connect"));
   emit connection_changed(true);
+}
+
+// Only what this board reports during this connection may stand for what it holds: the baseline
+// goes, and in Monitor the full read-back starts 80 ms later.
+void BoardController::start_reading_the_board(const QString& why) {
+  changes_.clear_baseline();
+  write_apply_safe_log(QStringLiteral("baseline cleared (%1)").arg(why));
+  changes_.schedule_pending_highlight(10);
+  apply_.schedule_apply_state_eval(10);
+  QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
 }
 
 // The Manual sliders follow the motors once the board has reported where they stand. A board that
@@ -253,15 +258,11 @@ void BoardController::on_link_opened() {
     return;
   }
   readback_.abort();
-  changes_.clear_baseline();
-  write_apply_safe_log(QStringLiteral("baseline cleared (link came back)"));
   // Positions reported before the outage say nothing about where the motors stand now.
   feedback_seen_[0] = false;
   feedback_seen_[1] = false;
   motion_->worker_changed();
-  apply_.schedule_apply_state_eval(10);
-  changes_.schedule_pending_highlight(10);
-  QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
+  start_reading_the_board(QStringLiteral("link came back"));
 }
 
 // The low bits of v1 in `a`, `b` and `Y` answers say which motors the board has cut out (bit 0
