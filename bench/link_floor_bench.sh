@@ -5,13 +5,17 @@
 # and link_floor (bench/link_floor.c, log kept open) at the same moment against the simulator, and
 # prints the CPU per board-cycle of each and their ratio; at the end min / median / max of the
 # ratios. The machine's speed swings from minute to minute, so only side-by-side figures compare.
-# BASELINE=<another velmarin-linkbench> runs a third contender in the same runs (before/after).
+# BASELINE=<another velmarin-linkbench> runs a third contender in the same runs (before/after);
+# BASELINE_LOOP=events makes that contender this build's workers on Qt's event loop instead of
+# their poll() loop (with BASELINE unset: this build's own velmarin-linkbench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(cd "${1:-build}" && pwd)"
 runs="${2:-5}"
 seconds="${3:-20}"
 baseline="${BASELINE:-}"
+baseline_loop="${BASELINE_LOOP:-}"
+if [ -n "$baseline_loop" ] && [ -z "$baseline" ]; then baseline="$build/bench/velmarin-linkbench"; fi
 work="$(mktemp -d)"
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -39,7 +43,7 @@ for boards in 1 3; do
     VELMARIN_PORT_DIR="$work" "$build/bench/velmarin-linkbench" 7 "$seconds" cycles "$boards" > "$work/prog.out" &
     prog=$!
     if [ -n "$baseline" ]; then
-      VELMARIN_PORT_DIR="$work" "$baseline" 27 "$seconds" cycles "$boards" > "$work/base.out" &
+      VELMARIN_PORT_DIR="$work" VELMARIN_LINK_LOOP="$baseline_loop" "$baseline" 27 "$seconds" cycles "$boards" > "$work/base.out" &
       base=$!
     fi
     sleep 0.5   # the workers' settling time: the measured windows coincide

@@ -16,12 +16,11 @@
 
 namespace velmarin {
 
-PortWriter::PortWriter(const RawFrameLog& log, FailHandler on_fail, RoomHandler on_room)
-    : log_(log), on_fail_(std::move(on_fail)), on_room_(std::move(on_room)) {
+PortWriter::PortWriter(const RawFrameLog& log, FailHandler on_fail, RoomHandler on_room,
+                       Wakeups wakeups)
+    : log_(log), on_fail_(std::move(on_fail)), on_room_(std::move(on_room)), wakeups_(wakeups) {
   watchdog_.setSingleShot(true);
-  QObject::connect(&watchdog_, &QTimer::timeout, this, [this] {
-    if (!idle()) on_fail_(QStringLiteral("write timeout"));
-  });
+  QObject::connect(&watchdog_, &QTimer::timeout, this, [this] { timed_out(); });
 }
 
 PortWriter::~PortWriter() {
@@ -34,13 +33,10 @@ void PortWriter::attach(QSerialPort& port) {
   failed_ = false;
 #ifndef _WIN32
   fd_ = static_cast<int>(port.handle());
-  if (fd_ >= 0) {
+  if (fd_ >= 0 && wakeups_ == Wakeups::qt_events) {
     room_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
     room_notifier_->setEnabled(false);
-    QObject::connect(room_notifier_, &QSocketNotifier::activated, this, [this] {
-      flush();
-      if (port_ != nullptr && has_room()) on_room_();
-    });
+    QObject::connect(room_notifier_, &QSocketNotifier::activated, this, [this] { on_writable(); });
   }
 #else
   QObject::connect(&port, &QSerialPort::bytesWritten, this, [this](qint64 n) {
@@ -51,7 +47,8 @@ void PortWriter::attach(QSerialPort& port) {
 }
 
 void PortWriter::detach() {
-  watchdog_.stop();
+  stop_watchdog();
+  waiting_for_room_ = false;
   if (room_notifier_ != nullptr) {
     room_notifier_->setEnabled(false);
     delete room_notifier_;
@@ -83,13 +80,13 @@ void PortWriter::write(const QByteArray& payload, bool queued) {
   }
   frames_.push_back({payload, payload.size() - taken, queued});
   pending_.append(payload.constData() + taken, payload.size() - taken);
-  if (taken > 0) watchdog_.start(kWriteTimeoutMs);  // bytes have left: the time-out starts again
+  if (taken > 0) start_watchdog();  // bytes have left: the time-out starts again
   flush();
 #else
   frames_.push_back({payload, payload.size(), queued});
   pending_ += payload;
   if (port_->write(payload) != payload.size()) on_fail_(port_->errorString());
-  if (!watchdog_.isActive()) watchdog_.start(kWriteTimeoutMs);
+  if (!watchdog_active()) start_watchdog();
 #endif
 }
 
@@ -104,15 +101,47 @@ void PortWriter::written(qsizetype n) {
     if (head.unwritten == 0) frames_.pop_front();
   }
   if (idle()) {
-    watchdog_.stop();
+    stop_watchdog();
+  } else {
+    start_watchdog();
+  }
+}
+
+void PortWriter::set_waiting_for_room(bool waiting) {
+  waiting_for_room_ = waiting;
+  if (room_notifier_ != nullptr) room_notifier_->setEnabled(waiting);
+  if (waiting && !watchdog_active()) start_watchdog();
+}
+
+void PortWriter::start_watchdog() {
+  if (wakeups_ == Wakeups::caller) {
+    deadline_ = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
   } else {
     watchdog_.start(kWriteTimeoutMs);
   }
 }
 
-void PortWriter::set_waiting_for_room(bool waiting) {
-  if (room_notifier_ != nullptr) room_notifier_->setEnabled(waiting);
-  if (waiting && !watchdog_.isActive()) watchdog_.start(kWriteTimeoutMs);
+void PortWriter::stop_watchdog() {
+  deadline_.reset();
+  watchdog_.stop();
+}
+
+bool PortWriter::watchdog_active() const {
+  return deadline_.has_value() || watchdog_.isActive();
+}
+
+void PortWriter::timed_out() {
+  stop_watchdog();
+  if (!idle()) on_fail_(QStringLiteral("write timeout"));
+}
+
+void PortWriter::on_writable() {
+  flush();
+  if (port_ != nullptr && has_room()) on_room_();
+}
+
+void PortWriter::check_deadline(Clock::time_point now) {
+  if (deadline_ && now >= *deadline_) timed_out();
 }
 
 void PortWriter::flush() {

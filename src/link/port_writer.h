@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QSerialPort;
 class QSocketNotifier;
@@ -23,15 +25,23 @@ class RawFrameLog;
 // On POSIX systems the device's descriptor is written directly (the serial layer's own buffered
 // path turns "try again" into a write error and costs extra wake-ups per frame). Elsewhere the
 // serial layer's buffer is used as it is. Lives and runs on the worker thread.
+//
+// Who watches the device: with `Wakeups::qt_events` the writer arms its own socket notifier and
+// timer in the thread's Qt event loop. With `Wakeups::caller` (a thread that waits in its own
+// poll() loop) it arms nothing: the caller asks `wants_room` and `deadline`, and calls
+// `on_writable` and `check_deadline` when those come.
 class PortWriter : public QObject {
  public:
   static constexpr qsizetype kMaxPending = 256;
   static constexpr int kWriteTimeoutMs = 200;
 
+  using Clock = std::chrono::steady_clock;
   using FailHandler = std::function<void(const QString& reason)>;
   using RoomHandler = std::function<void()>;
+  enum class Wakeups { qt_events, caller };
 
-  PortWriter(const RawFrameLog& log, FailHandler on_fail, RoomHandler on_room);
+  PortWriter(const RawFrameLog& log, FailHandler on_fail, RoomHandler on_room,
+             Wakeups wakeups = Wakeups::qt_events);
   ~PortWriter() override;
 
   // The port has just opened / is about to close. Closing drops whatever has not left.
@@ -46,6 +56,14 @@ class PortWriter : public QObject {
   // Blocks until everything pending has left or `ms` have passed. For the end of stop().
   bool wait_written(int ms);
 
+  // For `Wakeups::caller`: the descriptor to watch for room, whether room is wanted, when the
+  // write time-out falls due, and the calls to make when room came or the time has come.
+  int descriptor() const { return fd_; }
+  bool wants_room() const { return waiting_for_room_; }
+  std::optional<Clock::time_point> deadline() const { return deadline_; }
+  void on_writable();
+  void check_deadline(Clock::time_point now);
+
  private:
   struct Frame {
     QByteArray payload;
@@ -56,16 +74,23 @@ class PortWriter : public QObject {
   void flush();
   void written(qsizetype n);
   void set_waiting_for_room(bool waiting);
+  void start_watchdog();
+  void stop_watchdog();
+  bool watchdog_active() const;
+  void timed_out();
 
   const RawFrameLog& log_;
   FailHandler on_fail_;
   RoomHandler on_room_;
+  const Wakeups wakeups_;
   QSerialPort* port_ = nullptr;
   int fd_ = -1;
   QSocketNotifier* room_notifier_ = nullptr;
   QByteArray pending_;
   std::deque<Frame> frames_;  // the frames whose bytes are in pending_, oldest first
   QTimer watchdog_;
+  std::optional<Clock::time_point> deadline_;
+  bool waiting_for_room_ = false;
   bool failed_ = false;
 };
 

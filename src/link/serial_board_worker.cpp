@@ -1,30 +1,15 @@
 #include "link/serial_board_worker.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QMutexLocker>
-#include <QSerialPort>
 #include <QThread>
-#include <QTimer>
 #include <cmath>
 
-#include "link/port_names.h"
-#include "link/port_writer.h"
+#include "link/link_session.h"
 
 namespace velmarin {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr double kInitialBackoffS = 0.5;
-constexpr double kMaxBackoffS = 5.0;
-constexpr double kBackoffFactor = 1.5;
-constexpr double kIoErrorPauseS = 0.2;
-constexpr qint64 kReadChunk = 256;
-constexpr double kNoPollPeriodS = 1e9;
-// Of stop()'s 1.5 s, the time given to writing what was queued before it.
-constexpr int kFinishBudgetMs = 1200;
 
 double period_for(double hz) {
   return 1.0 / std::max(1.0, hz);
@@ -37,222 +22,6 @@ WorkerTiming WorkerTiming::real() {
     return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
   }};
 }
-
-// The worker thread's side of the link: the port, the parser, the writer and the loop's timers.
-// Created and destroyed inside the worker thread; everything here runs on that thread.
-class LinkSession : public QObject {
- public:
-  LinkSession(SerialBoardWorker& worker, QEventLoop& loop)
-      : w_(worker),
-        loop_(loop),
-        writer_(
-            worker.log_, [this](const QString& reason) { request_fail(reason); },
-            [this] { drain(); }) {
-    reopen_timer_.setSingleShot(true);
-    poll_timer_.setSingleShot(true);
-    poll_timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&reopen_timer_, &QTimer::timeout, this, [this] { open_step(); });
-    QObject::connect(&poll_timer_, &QTimer::timeout, this, [this] { on_poll_timer(); });
-    QObject::connect(&port_, &QSerialPort::readyRead, this, [this] { on_ready_read(); });
-    QObject::connect(&port_, &QSerialPort::errorOccurred, this,
-                     [this](QSerialPort::SerialPortError error) {
-                       if (!port_.isOpen() || error == QSerialPort::NoError ||
-                           error == QSerialPort::TimeoutError) {
-                         return;
-                       }
-                       request_fail(port_.errorString());
-                     });
-    last_poll_ = Clock::now();
-  }
-
-  ~LinkSession() override {
-    writer_.detach();
-    if (port_.isOpen()) port_.close();  // silent: stop() reports the final DISCONNECTED
-    w_.set_port_open(false);
-  }
-
-  void begin() {
-    QTimer::singleShot(0, this, [this] { open_step(); });
-  }
-  void quit() { loop_.quit(); }
-
-  // A send or a poll-list/period change from another thread.
-  void wake() {
-    w_.wake_pending_.store(false);
-    if (!ready()) return;
-    drain();
-    schedule_poll();
-  }
-
-  // The end of stop(): the stop flag is set, so nothing new can be queued; what was queued before
-  // it is written (within the budget) before the loop ends and the port closes. The close
-  // procedure relies on this: "save, then shut down".
-  void finish() {
-    poll_timer_.stop();
-    reopen_timer_.stop();
-    const QDeadlineTimer deadline(kFinishBudgetMs);
-    while (writable() && !deadline.hasExpired()) {
-      drain();
-      if (writer_.idle() && !w_.has_tx()) break;
-      if (!writer_.wait_written(static_cast<int>(deadline.remainingTime())) && !writer_.idle()) {
-        break;
-      }
-    }
-    w_.drop_queued();
-    writer_.detach();
-    quit();
-  }
-
- private:
-  bool writable() const { return port_.isOpen() && !failing_; }
-  bool ready() const { return writable() && !w_.stop_flag_.load(); }
-
-  void open_step() {
-    if (w_.stop_flag_.load() || port_.isOpen()) return;
-    const PortLocation where = resolve_port(w_.cfg_.port);
-    QString error = where.error;
-    if (error.isEmpty()) {
-      port_.setPortName(where.device);
-      port_.setBaudRate(w_.cfg_.baud);
-      port_.setDataBits(QSerialPort::Data8);
-      port_.setParity(QSerialPort::NoParity);
-      port_.setStopBits(QSerialPort::OneStop);
-      port_.setFlowControl(QSerialPort::NoFlowControl);
-      if (port_.open(QIODevice::ReadWrite)) {
-        port_.clear(QSerialPort::AllDirections);
-        failing_ = false;
-        backoff_s_ = kInitialBackoffS;
-        writer_.attach(port_);
-        w_.set_port_open(true);
-        w_.report(QStringLiteral("%1: CONNECTED %2 @ %3")
-                      .arg(w_.cfg_.name, w_.cfg_.port)
-                      .arg(w_.cfg_.baud));
-        on_ready_read();
-        drain();
-        schedule_poll();
-        return;
-      }
-      error = port_.errorString();
-    }
-    w_.report(QStringLiteral("%1: CONNECT ERROR: %2").arg(w_.cfg_.name, error));
-    pause(backoff_s_);
-    backoff_s_ = std::min(kMaxBackoffS, backoff_s_ * kBackoffFactor);
-  }
-
-  void pause(double seconds) {
-    const auto ms = w_.timing_.wait_for(seconds);
-    reopen_timer_.start(std::max<long long>(0, ms.count()));
-  }
-
-  // After an I/O error: nothing that was waiting for this port may reach the board later.
-  void close_step() {
-    poll_timer_.stop();
-    w_.set_port_open(false);
-    writer_.detach();
-    if (port_.isOpen()) port_.close();
-    w_.report(QStringLiteral("%1: DISCONNECTED").arg(w_.cfg_.name));
-  }
-
-  // Errors can be raised from inside the port's own calls; the port is closed only after they
-  // have returned.
-  void request_fail(const QString& reason) {
-    if (failing_) return;
-    failing_ = true;
-    QMetaObject::invokeMethod(
-        this, [this, reason] { fail(reason); }, Qt::QueuedConnection);
-  }
-
-  void fail(const QString& reason) {
-    if (!port_.isOpen()) return;
-    w_.report(QStringLiteral("%1: IO ERROR: %2").arg(w_.cfg_.name, reason));
-    close_step();
-    pause(kIoErrorPauseS);
-  }
-
-  void on_ready_read() {
-    // The buffers live on between calls so a poll cycle allocates nothing; a handler that ever
-    // came back in here would find them taken and use fresh ones.
-    std::vector<Frame> frames;
-    frames.swap(frames_);
-    char data[kReadChunk];
-    while (writable() && port_.bytesAvailable() > 0) {
-      const qint64 n = port_.read(data, kReadChunk);
-      if (n <= 0) break;
-      frames.clear();
-      parser_.feed(QByteArrayView(data, n), frames);
-      for (const Frame& frame : frames) {
-        const char bytes[5] = {'[', static_cast<char>(frame.id), static_cast<char>(frame.v1),
-                               static_cast<char>(frame.v2), ']'};
-        w_.log_.write("RX", QByteArrayView(bytes, 5));
-        try {
-          if (w_.on_frame_) w_.on_frame_(frame);
-        } catch (const std::exception& e) {
-          request_fail(QString::fromUtf8(e.what()));
-          return;
-        } catch (...) {
-          request_fail(QStringLiteral("frame handler failed"));
-          return;
-        }
-      }
-    }
-    frames_.swap(frames);
-  }
-
-  // Hands queued frames to the writer while it has room; the rest waits in the queue until the
-  // device takes more.
-  void drain() {
-    QByteArray payload;
-    while (writable() && writer_.has_room() && w_.take_tx(&payload)) writer_.write(payload, true);
-  }
-
-  // Polls keep a fixed grid (last poll + period) so the achieved rate matches the configured one;
-  // a poll that comes more than a period late restarts the grid instead of sending a burst.
-  void schedule_poll() {
-    const double period = w_.period_s_.load();
-    if (!ready() || period >= kNoPollPeriodS || !w_.has_poll_cmds()) {
-      poll_timer_.stop();
-      return;
-    }
-    const auto due = last_poll_ + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(period));
-    const auto remaining = due - Clock::now();
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
-    poll_timer_.start(static_cast<int>(std::max<long long>(0, ms)));
-  }
-
-  void on_poll_timer() {
-    if (!ready()) return;
-    const double period_s = w_.period_s_.load();
-    if (period_s >= kNoPollPeriodS) return;
-    const auto period =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_s));
-    const auto now = Clock::now();
-    const auto due = last_poll_ + period;
-    if (now < due) {  // woke early: wait for the rest
-      schedule_poll();
-      return;
-    }
-    last_poll_ = (now - due < period) ? due : now;
-    QByteArray request;
-    if (w_.next_poll(&request)) {
-      w_.log_.write("POLL", request);
-      writer_.write(request, false);
-    }
-    schedule_poll();
-  }
-
-  SerialBoardWorker& w_;
-  QEventLoop& loop_;
-  QSerialPort port_;
-  FrameParser parser_;
-  std::vector<Frame> frames_;
-  PortWriter writer_;
-  QTimer reopen_timer_;
-  QTimer poll_timer_;
-  double backoff_s_ = kInitialBackoffS;
-  Clock::time_point last_poll_;
-  bool failing_ = false;
-};
 
 SerialBoardWorker::SerialBoardWorker(BoardConfig cfg, FrameHandler on_frame,
                                      StatusHandler on_status, double poll_hz, WorkerTiming timing)
@@ -292,18 +61,21 @@ void SerialBoardWorker::start() {
   thread_->start();
 }
 
+std::unique_ptr<LinkSession> SerialBoardWorker::make_session() {
+  if (qEnvironmentVariable("VELMARIN_LINK_LOOP") != QLatin1String("events")) {
+    if (auto session = make_poll_link_session(*this)) return session;
+  }
+  return make_event_link_session(*this);
+}
+
 void SerialBoardWorker::run() {
   {
-    QEventLoop loop;
-    LinkSession session(*this, loop);
+    std::unique_ptr<LinkSession> session = make_session();
     {
       QMutexLocker lock(&session_mutex_);
-      session_ = &session;
+      session_ = session.get();
     }
-    if (!stop_flag_.load()) {
-      session.begin();
-      loop.exec();
-    }
+    if (!stop_flag_.load()) session->run();
     QMutexLocker lock(&session_mutex_);
     session_ = nullptr;
   }
@@ -312,20 +84,12 @@ void SerialBoardWorker::run() {
 
 void SerialBoardWorker::post_finish() {
   QMutexLocker lock(&session_mutex_);
-  if (session_ != nullptr) {
-    LinkSession* session = session_;
-    QMetaObject::invokeMethod(
-        session, [session] { session->finish(); }, Qt::QueuedConnection);
-  }
+  if (session_ != nullptr) session_->post_finish();
 }
 
 void SerialBoardWorker::post_quit() {
   QMutexLocker lock(&session_mutex_);
-  if (session_ != nullptr) {
-    LinkSession* session = session_;
-    QMetaObject::invokeMethod(
-        session, [session] { session->quit(); }, Qt::QueuedConnection);
-  }
+  if (session_ != nullptr) session_->post_quit();
 }
 
 void SerialBoardWorker::stop() {
@@ -395,9 +159,7 @@ void SerialBoardWorker::wake() {
     wake_pending_.store(false);  // the session drains the queue once the port opens
     return;
   }
-  LinkSession* session = session_;
-  QMetaObject::invokeMethod(
-      session, [session] { session->wake(); }, Qt::QueuedConnection);
+  session_->post_wake();
 }
 
 void SerialBoardWorker::set_poll_cmds(std::vector<QByteArray> cmds) {

@@ -30,6 +30,7 @@ struct WorkerTiming {
   static WorkerTiming real();
 };
 
+class LinkCore;
 class LinkSession;
 
 // One board's serial link. Owns a thread that keeps the port open (reopening with back-off),
@@ -37,10 +38,12 @@ class LinkSession;
 // queued, and polls the board from a cyclic list of read requests. Every frame queued, refused,
 // polled or received is logged (RawFrameLog).
 //
-// The QSerialPort is created, used and destroyed inside the worker thread, which runs an event
-// loop: a `send` wakes it at once, so queued frames leave without waiting for a read time-out.
-// Every wait of the thread (back-off, the pause after an I/O error) is a timer of that loop, so
-// `stop` ends the thread promptly. Owned by the board controller; `send`, `set_poll_cmds` and
+// The QSerialPort is created, used and destroyed inside the worker thread. The thread waits in one
+// place (LinkSession): on POSIX systems a poll() on the port's descriptor and a wake-up
+// descriptor, elsewhere Qt's event loop (VELMARIN_LINK_LOOP=events picks it everywhere, for
+// comparison). A `send` wakes it at once, so queued frames leave without waiting for a read
+// time-out; every wait (back-off, the pause after an I/O error) is a time-out of that one wait,
+// so `stop` ends the thread promptly. Owned by the board controller; `send`, `set_poll_cmds` and
 // `set_poll_hz` may be called from any thread. Callbacks run on the worker thread (the final
 // "DISCONNECTED" of `stop` on the caller's).
 class SerialBoardWorker {
@@ -76,13 +79,15 @@ class SerialBoardWorker {
   static std::vector<QByteArray> telemetry_poll_cmds();
 
  private:
-  friend class LinkSession;
+  friend class LinkCore;
+  static constexpr double kNoPollPeriodS = 1e9;
   struct PollState {
     std::vector<QByteArray> cmds;
     std::size_t index = 0;
   };
 
   void run();
+  std::unique_ptr<LinkSession> make_session();
   void post_quit();
   void post_finish();
   void report(const QString& text) const;
@@ -121,7 +126,7 @@ class SerialBoardWorker {
   PollState poll_;
 
   mutable QMutex session_mutex_;
-  LinkSession* session_ = nullptr;  // valid while the thread's loop runs
+  LinkSession* session_ = nullptr;  // valid while the thread's session exists
   std::unique_ptr<QThread> thread_;
 };
 

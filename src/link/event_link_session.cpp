@@ -1,0 +1,115 @@
+#include <QEventLoop>
+#include <QTimer>
+
+#include "link/link_core.h"
+#include "link/link_session.h"
+
+namespace velmarin {
+
+namespace {
+
+constexpr qint64 kReadChunk = 256;
+
+// Drives the core from the thread's Qt event loop: the serial port's read notification, a
+// single-shot poll timer re-armed for each poll (Qt's whole-millisecond repeating timers would
+// drift off the 30 Hz grid), a reopen timer, and queued calls from other threads.
+class EventLinkSession final : public QObject, public LinkSession {
+ public:
+  using Clock = LinkCore::Clock;
+
+  explicit EventLinkSession(SerialBoardWorker& worker)
+      : core_(worker, PortWriter::Wakeups::qt_events, [this] {
+          QMetaObject::invokeMethod(
+              this, [this] { fail(); }, Qt::QueuedConnection);
+        }) {
+    reopen_timer_.setSingleShot(true);
+    poll_timer_.setSingleShot(true);
+    poll_timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&reopen_timer_, &QTimer::timeout, this, [this] { open_step(); });
+    QObject::connect(&poll_timer_, &QTimer::timeout, this, [this] {
+      core_.poll_if_due(Clock::now());
+      schedule_poll();
+    });
+    QObject::connect(&core_.port(), &QSerialPort::readyRead, this, [this] { read(); });
+  }
+
+  void run() override {
+    QTimer::singleShot(0, this, [this] { open_step(); });
+    loop_.exec();
+  }
+  void post_wake() override {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          core_.woken();
+          schedule_poll();
+        },
+        Qt::QueuedConnection);
+  }
+  void post_finish() override {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          poll_timer_.stop();
+          reopen_timer_.stop();
+          core_.finish();
+          loop_.quit();
+        },
+        Qt::QueuedConnection);
+  }
+  void post_quit() override {
+    QMetaObject::invokeMethod(
+        this, [this] { loop_.quit(); }, Qt::QueuedConnection);
+  }
+
+ private:
+  void open_step() {
+    if (const auto wait = core_.open_step()) {
+      reopen_timer_.start(static_cast<int>(wait->count()));
+      return;
+    }
+    if (!core_.is_open()) return;  // stopping
+    read();
+    core_.drain();
+    schedule_poll();
+  }
+
+  void fail() {
+    if (!core_.is_open()) return;
+    poll_timer_.stop();
+    reopen_timer_.start(static_cast<int>(core_.fail().count()));
+  }
+
+  void read() {
+    char data[kReadChunk];
+    QSerialPort& port = core_.port();
+    while (core_.writable() && port.bytesAvailable() > 0) {
+      const qint64 n = port.read(data, kReadChunk);
+      if (n <= 0) break;
+      core_.received(data, n);
+    }
+  }
+
+  void schedule_poll() {
+    const auto due = core_.poll_due();
+    if (!due) {
+      poll_timer_.stop();
+      return;
+    }
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    poll_timer_.start(static_cast<int>(std::max<long long>(0, ms)));
+  }
+
+  LinkCore core_;
+  QEventLoop loop_;
+  QTimer reopen_timer_;
+  QTimer poll_timer_;
+};
+
+}  // namespace
+
+std::unique_ptr<LinkSession> make_event_link_session(SerialBoardWorker& worker) {
+  return std::make_unique<EventLinkSession>(worker);
+}
+
+}  // namespace velmarin

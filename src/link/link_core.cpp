@@ -1,0 +1,176 @@
+#include "link/link_core.h"
+
+#include <QDeadlineTimer>
+#include <cmath>
+
+#include "link/port_names.h"
+#include "link/serial_board_worker.h"
+
+namespace velmarin {
+
+namespace {
+
+constexpr double kInitialBackoffS = 0.5;
+constexpr double kMaxBackoffS = 5.0;
+constexpr double kBackoffFactor = 1.5;
+constexpr double kIoErrorPauseS = 0.2;
+// Of stop()'s 1.5 s, the time given to writing what was queued before it.
+constexpr int kFinishBudgetMs = 1200;
+
+}  // namespace
+
+LinkCore::LinkCore(SerialBoardWorker& worker, PortWriter::Wakeups wakeups,
+                   std::function<void()> on_failing)
+    : w_(worker),
+      on_failing_(std::move(on_failing)),
+      writer_(
+          worker.log_, [this](const QString& reason) { request_fail(reason); }, [this] { drain(); },
+          wakeups),
+      backoff_s_(kInitialBackoffS),
+      last_poll_(Clock::now()) {
+  QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                   [this](QSerialPort::SerialPortError error) {
+                     if (!port_.isOpen() || error == QSerialPort::NoError ||
+                         error == QSerialPort::TimeoutError) {
+                       return;
+                     }
+                     request_fail(port_.errorString());
+                   });
+}
+
+LinkCore::~LinkCore() {
+  writer_.detach();
+  QObject::disconnect(&port_, nullptr, nullptr, nullptr);
+  if (port_.isOpen()) port_.close();
+  w_.set_port_open(false);
+}
+
+bool LinkCore::stopping() const {
+  return w_.stop_flag_.load();
+}
+
+std::optional<std::chrono::milliseconds> LinkCore::open_step() {
+  if (stopping() || port_.isOpen()) return std::nullopt;
+  const PortLocation where = resolve_port(w_.cfg_.port);
+  QString error = where.error;
+  if (error.isEmpty()) {
+    port_.setPortName(where.device);
+    port_.setBaudRate(w_.cfg_.baud);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (port_.open(QIODevice::ReadWrite)) {
+      port_.clear(QSerialPort::AllDirections);
+      failing_ = false;
+      backoff_s_ = kInitialBackoffS;
+      writer_.attach(port_);
+      w_.set_port_open(true);
+      w_.report(QStringLiteral("%1: CONNECTED %2 @ %3")
+                    .arg(w_.cfg_.name, w_.cfg_.port)
+                    .arg(w_.cfg_.baud));
+      return std::nullopt;
+    }
+    error = port_.errorString();
+  }
+  w_.report(QStringLiteral("%1: CONNECT ERROR: %2").arg(w_.cfg_.name, error));
+  const auto wait = w_.timing_.wait_for(backoff_s_);
+  backoff_s_ = std::min(kMaxBackoffS, backoff_s_ * kBackoffFactor);
+  return std::max(std::chrono::milliseconds(0), wait);
+}
+
+void LinkCore::request_fail(const QString& reason) {
+  if (failing_) return;
+  failing_ = true;
+  fail_reason_ = reason;
+  if (on_failing_) on_failing_();
+}
+
+std::chrono::milliseconds LinkCore::fail() {
+  if (port_.isOpen()) {
+    w_.report(QStringLiteral("%1: IO ERROR: %2").arg(w_.cfg_.name, fail_reason_));
+    close_port();
+    w_.report(QStringLiteral("%1: DISCONNECTED").arg(w_.cfg_.name));
+  }
+  return std::max(std::chrono::milliseconds(0), w_.timing_.wait_for(kIoErrorPauseS));
+}
+
+// After an I/O error: nothing that was waiting for this port may reach the board later.
+void LinkCore::close_port() {
+  w_.set_port_open(false);
+  writer_.detach();
+  if (port_.isOpen()) port_.close();
+}
+
+void LinkCore::received(const char* data, qsizetype n) {
+  // The frame buffer lives on between calls so a poll cycle allocates nothing; a handler that
+  // ever came back in here would find it taken and use a fresh one.
+  std::vector<Frame> frames;
+  frames.swap(frames_);
+  frames.clear();
+  parser_.feed(QByteArrayView(data, n), frames);
+  for (const Frame& frame : frames) {
+    if (!writable()) break;
+    const char bytes[5] = {'[', static_cast<char>(frame.id), static_cast<char>(frame.v1),
+                           static_cast<char>(frame.v2), ']'};
+    w_.log_.write("RX", QByteArrayView(bytes, 5));
+    try {
+      if (w_.on_frame_) w_.on_frame_(frame);
+    } catch (const std::exception& e) {
+      request_fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+      request_fail(QStringLiteral("frame handler failed"));
+    }
+  }
+  frames_.swap(frames);
+}
+
+void LinkCore::drain() {
+  QByteArray payload;
+  while (writable() && writer_.has_room() && w_.take_tx(&payload)) writer_.write(payload, true);
+}
+
+void LinkCore::woken() {
+  w_.wake_pending_.store(false);
+  if (ready()) drain();
+}
+
+std::optional<LinkCore::Clock::time_point> LinkCore::poll_due() const {
+  const double period = w_.period_s_.load();
+  if (!ready() || period >= SerialBoardWorker::kNoPollPeriodS || !w_.has_poll_cmds()) {
+    return std::nullopt;
+  }
+  return last_poll_ +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+}
+
+void LinkCore::poll_if_due(Clock::time_point now) {
+  if (!ready()) return;
+  const double period_s = w_.period_s_.load();
+  if (period_s >= SerialBoardWorker::kNoPollPeriodS) return;
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_s));
+  const auto due = last_poll_ + period;
+  if (now < due) return;  // woke early: wait for the rest
+  last_poll_ = (now - due < period) ? due : now;
+  QByteArray request;
+  if (w_.next_poll(&request)) {
+    w_.log_.write("POLL", request);
+    writer_.write(request, false);
+  }
+}
+
+void LinkCore::finish() {
+  const QDeadlineTimer deadline(kFinishBudgetMs);
+  while (writable() && !deadline.hasExpired()) {
+    drain();
+    if (writer_.idle() && !w_.has_tx()) break;
+    if (!writer_.wait_written(static_cast<int>(deadline.remainingTime())) && !writer_.idle()) {
+      break;
+    }
+  }
+  w_.drop_queued();
+  writer_.detach();
+}
+
+}  // namespace velmarin
