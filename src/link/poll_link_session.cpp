@@ -188,7 +188,9 @@ class PollLinkSession final : public LinkSession {
       n = 2;
       until = earliest(core_.poll_due(), writer.deadline());
     }
-    if (wait_for(fds, n, until) <= 0) return;  // time-out, or interrupted
+    const int ready = wait_for(fds, n, until);
+    if (ready < 0 && errno != EINTR && n == 2) core_.request_fail(errno_text(errno));
+    if (ready <= 0) return;  // time-out, interrupted, or a failure the next round ends
     if (fds[0].revents != 0) wake_.clear();
     if (n == 2 && fds[1].revents != 0) port_ready(fds[1].revents);
   }
@@ -212,10 +214,11 @@ class PollLinkSession final : public LinkSession {
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      if (n < 0) {
+      const bool nothing_waiting = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+      if (!nothing_waiting) {
         core_.request_fail(errno_text(errno));
       } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // Nothing to read on a line that reports trouble: left alone it would wake us forever.
         core_.request_fail(QStringLiteral("the port was hung up"));
       }
       break;
