@@ -5,8 +5,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "support/pty_sink.h"
 #include "support/qt_wait.h"
@@ -122,12 +129,11 @@ TEST_F(WorkerOffline, ABurstLargerThanTheDriverBufferArrivesWholeAndInOrder) {
     QByteArray expected;
     for (int i = 0; i < 10000; ++i) {
       const QByteArray frame = build_frame('G', (i >> 8) & 0xFF, i & 0xFF);
-      ASSERT_TRUE(worker.send(frame)) << read_bps << " " << i << " "
-                                      << status.texts().join(" | ").toStdString();
+      ASSERT_TRUE(worker.send(frame))
+          << read_bps << " " << i << " " << status.texts().join(" | ").toStdString();
       expected += frame;
     }
-    ASSERT_TRUE(
-        test::wait_until([&] { return board.received().size() >= expected.size(); }, 60000))
+    ASSERT_TRUE(test::wait_until([&] { return board.received().size() >= expected.size(); }, 60000))
         << read_bps << ": " << board.received().size() << " of " << expected.size() << ": "
         << status.texts().join(" | ").toStdString();
     EXPECT_TRUE(board.received() == expected) << read_bps << ": every frame, in order";
@@ -166,6 +172,36 @@ TEST_F(WorkerOffline, AReaderThatStopsFailsTheWriteAndDropsWhatWasQueued) {
   const qsizetype dropped = log_text().count(",TX_DROP,H,") - refused;
   EXPECT_GT(dropped, 0);
   EXPECT_LE(got.size() / 5 + dropped, accepted);
+}
+
+// A USB adapter pulled out hangs its terminal up: reads then return nothing at all instead of an
+// error, while the line keeps reporting trouble. The worker must take that as the port's end (not
+// spin on it) and come back when the port can be opened again. Hanging a terminal up takes a
+// privilege tests do not always have.
+TEST_F(WorkerOffline, AHungUpLineClosesThePortAndItOpensAgain) {
+  test::PtySink board(ports_.path(), 206);
+  ASSERT_TRUE(board.ok());
+  SerialBoardWorker worker({"Board 1", "COM206", 500000}, {}, status_.handler());
+  worker.set_poll_cmds({});  // no write may find the hang-up first: the read side must
+  worker.start();
+  ASSERT_TRUE(test::wait_until([&] { return worker.port_open(); }));
+  const int fd = ::open(ports_.filePath("COM206").toLocal8Bit().constData(),
+                        O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int hung = ::ioctl(fd, TIOCVHANGUP);
+  const int error = errno;
+  ::close(fd);
+  if (hung != 0) GTEST_SKIP() << "cannot hang a terminal up here: " << std::strerror(error);
+  ASSERT_TRUE(
+      test::wait_until([&] { return status_.count_containing("CONNECTED COM206") >= 2; }, 10000))
+      << status_.texts().join(" | ").toStdString();
+  const QStringList texts = status_.texts();
+  const qsizetype io = texts.indexOf(QRegularExpression("^Board 1: IO ERROR: .+"));
+  ASSERT_GE(io, 1) << texts.join(" | ").toStdString();
+  EXPECT_EQ(texts.value(io + 1), "Board 1: DISCONNECTED");
+  EXPECT_TRUE(worker.port_open());
+  EXPECT_TRUE(worker.send(build_cmd3('e', 'n', 'a')));
+  worker.stop();
 }
 
 TEST_F(WorkerOffline, StopOfANeverStartedWorkerReportsDisconnectedAtOnce) {
