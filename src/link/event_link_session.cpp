@@ -8,8 +8,6 @@ namespace velmarin {
 
 namespace {
 
-constexpr qint64 kReadChunk = 256;
-
 // Drives the core from the thread's Qt event loop: the serial port's read notification, a
 // single-shot poll timer re-armed for each poll (Qt's whole-millisecond repeating timers would
 // drift off the 30 Hz grid), a reopen timer, and queued calls from other threads.
@@ -81,10 +79,10 @@ class EventLinkSession final : public QObject, public LinkSession {
   }
 
   void read() {
-    char data[kReadChunk];
+    char data[LinkCore::kReadChunk];
     QSerialPort& port = core_.port();
     while (core_.writable() && port.bytesAvailable() > 0) {
-      const qint64 n = port.read(data, kReadChunk);
+      const qint64 n = port.read(data, LinkCore::kReadChunk);
       if (n <= 0) break;
       core_.received(data, n);
     }

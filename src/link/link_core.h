@@ -23,6 +23,8 @@ class SerialBoardWorker;
 class LinkCore {
  public:
   using Clock = std::chrono::steady_clock;
+  // Bytes taken from the port per read: a poll answer is 5, a burst of answers fits a few reads.
+  static constexpr qsizetype kReadChunk = 256;
   // `on_failing` is told once when a failure has been recorded; the loop then calls `fail`
   // outside the call that raised it (errors can come from inside the port's own calls).
   LinkCore(SerialBoardWorker& worker, PortWriter::Wakeups wakeups,
@@ -56,7 +58,9 @@ class LinkCore {
   // instead of sending a burst.
   void poll_if_due(Clock::time_point now);
 
-  // The end of stop(): writes what was queued before it (within the budget), drops the rest.
+  // The end of stop(): the stop flag is set, so nothing new can be queued; what was queued before
+  // it is written (within the budget) before the port closes, the rest dropped with rows. The
+  // close procedure relies on this: "save, then shut down".
   void finish();
 
   QSerialPort& port() { return port_; }

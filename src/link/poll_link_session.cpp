@@ -33,7 +33,6 @@ namespace {
 
 using Clock = LinkCore::Clock;
 
-constexpr std::size_t kReadChunk = 256;
 // Reads per wake-up before the loop looks at its requests again; a board cannot fill more.
 constexpr int kReadsPerWake = 64;
 
@@ -205,7 +204,7 @@ class PollLinkSession final : public LinkSession {
   // hang-up.
   void read_port(short revents) {
     const int fd = static_cast<int>(core_.port().handle());
-    char data[kReadChunk];
+    char data[LinkCore::kReadChunk];
     for (int i = 0; i < kReadsPerWake && core_.writable(); ++i) {
       const ssize_t n = ::read(fd, data, sizeof data);
       if (n > 0) {
