@@ -81,7 +81,7 @@ void ModeCard::build_selector(QVBoxLayout* v) {
   combo_->setMinimumContentsLength(22);
   combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_->setAccessibleName(QStringLiteral("Mode"));
-  Tooltip::attach(combo_, [this] { return host_.translate(QStringLiteral("tt_mode_combo")); });
+  attach_tip(combo_, host_, QStringLiteral("tt_mode_combo"));
   rebuild_combo();
   // `activated` also fires when the entry already selected is picked again: every pick runs the
   // whole reaction.
@@ -166,9 +166,8 @@ QWidget* ModeCard::build_manual_frame() {
       host_.bindings().bind(new QPushButton(manual_buttons_), QStringLiteral("btn_center_512"));
   auto* to_fb =
       host_.bindings().bind(new QPushButton(manual_buttons_), QStringLiteral("btn_set_feedback"));
-  Tooltip::attach(center, [this] { return host_.translate(QStringLiteral("tt_manual_center")); });
-  Tooltip::attach(to_fb,
-                  [this] { return host_.translate(QStringLiteral("tt_manual_set_feedback")); });
+  attach_tip(center, host_, QStringLiteral("tt_manual_center"));
+  attach_tip(to_fb, host_, QStringLiteral("tt_manual_set_feedback"));
   connect(center, &QPushButton::clicked, this, [this] { board_.modes().manual_center(); });
   connect(to_fb, &QPushButton::clicked, this, [this] { board_.modes().manual_set_to_feedback(); });
   buttons->addWidget(center);
@@ -199,9 +198,8 @@ QWidget* ModeCard::build_generator_frame() {
                                         QStringLiteral("btn_sine_set_centers"));
   auto* stop =
       host_.bindings().bind(new QPushButton(generator_frame_), QStringLiteral("btn_sine_stop"));
-  Tooltip::attach(centers,
-                  [this] { return host_.translate(QStringLiteral("tt_sine_set_centers")); });
-  Tooltip::attach(stop, [this] { return host_.translate(QStringLiteral("tt_sine_stop")); });
+  attach_tip(centers, host_, QStringLiteral("tt_sine_set_centers"));
+  attach_tip(stop, host_, QStringLiteral("tt_sine_stop"));
   connect(centers, &QPushButton::clicked, this,
           [this] { board_.modes().sine_set_centers_to_feedback(); });
   connect(stop, &QPushButton::clicked, this, [this] { board_.modes().stop_to_monitor(); });

@@ -46,13 +46,12 @@ void PanelPlots::build_card_controls(QVBoxLayout* body) {
   auto* row = new QHBoxLayout();
   in_tab_ = host_.bindings().bind(new QCheckBox(parent), QStringLiteral("btn_plots_tab"));
   in_tab_->setChecked(show_embedded_);
-  Tooltip::attach(in_tab_, [this] { return host_.translate(QStringLiteral("tt_plots_tab")); });
+  attach_tip(in_tab_, host_, QStringLiteral("tt_plots_tab"));
   // The window's toggle button names the opposite action, so it follows this check button too.
   connect(in_tab_, &QCheckBox::toggled, this, &PanelPlots::set_show_embedded);
   window_button_ =
       host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_plots_window"));
-  Tooltip::attach(window_button_,
-                  [this] { return host_.translate(QStringLiteral("tt_plots_window")); });
+  attach_tip(window_button_, host_, QStringLiteral("tt_plots_window"));
   connect(window_button_, &QPushButton::clicked, this, &PanelPlots::open_plots_window);
   row->addWidget(in_tab_);
   row->addSpacing(10);
