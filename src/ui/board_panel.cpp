@@ -1,6 +1,5 @@
 #include "ui/board_panel.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>

@@ -97,7 +97,7 @@ QWidget* PanelPlots::build_hint(QWidget* parent) {
 
 void PanelPlots::start() {
   apply_plot_visibility();
-  // Full draws while the tab settles into its size: at the next idle moment, then twice more.
+  // Full draws while the tab settles into its size: at the next idle moment, then three more times.
   for (int delay : {0, 120, 180, 600}) QTimer::singleShot(delay, this, &PanelPlots::draw_all_now);
 }
 
