@@ -64,6 +64,13 @@ def status_lines(app):
             if n.get_description() in STATUS_ROLES and shown(n)}
 
 
+def read_status_lines(app):
+    """The status lines as status_lines() finds them, printed for the log."""
+    lines = status_lines(app)
+    print("      status lines:", lines)
+    return lines
+
+
 def type_into(app, entry_name, text):
     entry = find(app, entry_name, "text")
     entry.get_component_iface().grab_focus()
@@ -79,8 +86,7 @@ def main():
     check(app is not None, "the program is on the accessibility bus")
     if app is None:
         return 1
-    lines = status_lines(app)
-    print("      status lines:", lines)
+    lines = read_status_lines(app)
     check(set(lines) == set(STATUS_ROLES), "all four status lines found by their description")
     check(lines.get("Connection status", "").endswith(": idle"), "connection line read as shown")
 
@@ -101,8 +107,7 @@ def main():
 
     check(press(find(app, "Connect")), "Connect pressed")
     time.sleep(4.0)
-    lines = status_lines(app)
-    print("      status lines:", lines)
+    lines = read_status_lines(app)
     check("CONNECTED COM7" in lines.get("Connection status", ""), "connection line follows")
     check(lines.get("Apply state", "").endswith("NO_CHANGES"), "apply state read after read-back")
 
@@ -116,8 +121,7 @@ def main():
     check(status_lines(app).get("Apply state", "").endswith("READY_SAFE"), "apply state READY_SAFE")
     check(press(find(app, "Apply to Arduino")), "Apply pressed through the accessibility interface")
     time.sleep(1.5)
-    lines = status_lines(app)
-    print("      status lines:", lines)
+    lines = read_status_lines(app)
     check("APPLIED SAFE" in lines.get("Arduino status", ""), "Arduino line reports the apply")
     check(lines.get("Apply state", "").endswith("NO_CHANGES"), "nothing left to apply")
     check(entry is not None, "Kp entry found")

@@ -1,6 +1,5 @@
 #include "ui/board_panel.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -153,7 +152,7 @@ QPushButton* BoardPanel::button(const QString& key, const QString& tip_key, QWid
 }
 
 void BoardPanel::tip(QWidget* widget, const QString& key) {
-  Tooltip::attach(widget, [this, key] { return host_.translate(key); });
+  attach_tip(widget, host_, key);
 }
 
 void BoardPanel::build_connection_card(QVBoxLayout* body) {

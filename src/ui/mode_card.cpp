@@ -81,7 +81,7 @@ void ModeCard::build_selector(QVBoxLayout* v) {
   combo_->setMinimumContentsLength(22);
   combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_->setAccessibleName(QStringLiteral("Mode"));
-  Tooltip::attach(combo_, [this] { return host_.translate(QStringLiteral("tt_mode_combo")); });
+  attach_tip(combo_, host_, QStringLiteral("tt_mode_combo"));
   rebuild_combo();
   // `activated` also fires when the entry already selected is picked again: every pick runs the
   // whole reaction.
@@ -125,25 +125,27 @@ QSlider* ModeCard::bound_slider(ObservableInt& value, int max, QWidget* parent) 
   return slider;
 }
 
-void ModeCard::add_manual_row(QVBoxLayout* v, const QString& key, ObservableInt& value,
-                              QSlider** slider, QLabel** value_label, QLabel** fb_label) {
+ModeCard::ManualRow ModeCard::add_manual_row(QVBoxLayout* v, const QString& key,
+                                             ObservableInt& value) {
   QWidget* parent = v->parentWidget();
+  ManualRow r;
   auto* row = new QHBoxLayout();
   row->addWidget(host_.bindings().bind(new QLabel(parent), key));
-  *slider = bound_slider(value, 1023, parent);
-  (*slider)->setAccessibleName(key);
-  row->addWidget(*slider, 1);
-  *value_label = new QLabel(parent);
-  (*value_label)->setFixedWidth(char_width(parent, 6));
-  (*value_label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  row->addWidget(*value_label);
-  *fb_label = muted_label({}, parent);
-  (*fb_label)->setFixedWidth(char_width(parent, 10));
-  (*fb_label)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  r.slider = bound_slider(value, 1023, parent);
+  r.slider->setAccessibleName(key);
+  row->addWidget(r.slider, 1);
+  r.value = new QLabel(parent);
+  r.value->setFixedWidth(char_width(parent, 6));
+  r.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(r.value);
+  r.feedback = muted_label({}, parent);
+  r.feedback->setFixedWidth(char_width(parent, 10));
+  r.feedback->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   row->addSpacing(6);
-  row->addWidget(*fb_label);
+  row->addWidget(r.feedback);
   v->addLayout(row);
   connect(&value, &ObservableInt::written, this, [this] { refresh_manual_labels(); });
+  return r;
 }
 
 QWidget* ModeCard::build_manual_frame() {
@@ -153,10 +155,8 @@ QWidget* ModeCard::build_manual_frame() {
   host_.bindings().bind(card.title, QStringLiteral("section_manual_target"));
   QVBoxLayout* v = card.body_layout;
   ModeSettings& m = board_.mode_settings();
-  add_manual_row(v, QStringLiteral("lbl_motor1_target"), m.var_manual_t1, &slider1_, &value1_,
-                 &fb1_);
-  add_manual_row(v, QStringLiteral("lbl_motor2_target"), m.var_manual_t2, &slider2_, &value2_,
-                 &fb2_);
+  manual_[0] = add_manual_row(v, QStringLiteral("lbl_motor1_target"), m.var_manual_t1);
+  manual_[1] = add_manual_row(v, QStringLiteral("lbl_motor2_target"), m.var_manual_t2);
 
   manual_buttons_ = new QWidget(card.body);
   auto* area = new QVBoxLayout(manual_buttons_);
@@ -166,9 +166,8 @@ QWidget* ModeCard::build_manual_frame() {
       host_.bindings().bind(new QPushButton(manual_buttons_), QStringLiteral("btn_center_512"));
   auto* to_fb =
       host_.bindings().bind(new QPushButton(manual_buttons_), QStringLiteral("btn_set_feedback"));
-  Tooltip::attach(center, [this] { return host_.translate(QStringLiteral("tt_manual_center")); });
-  Tooltip::attach(to_fb,
-                  [this] { return host_.translate(QStringLiteral("tt_manual_set_feedback")); });
+  attach_tip(center, host_, QStringLiteral("tt_manual_center"));
+  attach_tip(to_fb, host_, QStringLiteral("tt_manual_set_feedback"));
   connect(center, &QPushButton::clicked, this, [this] { board_.modes().manual_center(); });
   connect(to_fb, &QPushButton::clicked, this, [this] { board_.modes().manual_set_to_feedback(); });
   buttons->addWidget(center);
@@ -199,9 +198,8 @@ QWidget* ModeCard::build_generator_frame() {
                                         QStringLiteral("btn_sine_set_centers"));
   auto* stop =
       host_.bindings().bind(new QPushButton(generator_frame_), QStringLiteral("btn_sine_stop"));
-  Tooltip::attach(centers,
-                  [this] { return host_.translate(QStringLiteral("tt_sine_set_centers")); });
-  Tooltip::attach(stop, [this] { return host_.translate(QStringLiteral("tt_sine_stop")); });
+  attach_tip(centers, host_, QStringLiteral("tt_sine_set_centers"));
+  attach_tip(stop, host_, QStringLiteral("tt_sine_stop"));
   connect(centers, &QPushButton::clicked, this,
           [this] { board_.modes().sine_set_centers_to_feedback(); });
   connect(stop, &QPushButton::clicked, this, [this] { board_.modes().stop_to_monitor(); });
@@ -277,14 +275,14 @@ void ModeCard::apply_language() {
 
 void ModeCard::refresh_manual_labels() {
   const ModeSettings& m = board_.mode_settings();
-  value1_->setText(QString::number(m.var_manual_t1.get()));
-  value2_->setText(QString::number(m.var_manual_t2.get()));
+  manual_[0].value->setText(QString::number(m.var_manual_t1.get()));
+  manual_[1].value->setText(QString::number(m.var_manual_t2.get()));
   refresh_feedback_labels();
 }
 
 void ModeCard::refresh_feedback_labels() {
-  fb1_->setText(QStringLiteral("fb ") + QString::number(board_.m1.feedback.load()));
-  fb2_->setText(QStringLiteral("fb ") + QString::number(board_.m2.feedback.load()));
+  manual_[0].feedback->setText(QStringLiteral("fb ") + QString::number(board_.m1.feedback.load()));
+  manual_[1].feedback->setText(QStringLiteral("fb ") + QString::number(board_.m2.feedback.load()));
 }
 
 void ModeCard::wrap_manual_tip() {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 
 class QComboBox;
 class QGridLayout;
@@ -33,21 +34,28 @@ class ModeCard : public QWidget {
   QLabel* description() const { return description_; }
   QWidget* manual_frame() const { return manual_frame_; }
   QWidget* generator_frame() const { return generator_frame_; }
-  QLabel* feedback_label(int motor) const { return motor == 1 ? fb1_ : fb2_; }
-  QLabel* value_label(int motor) const { return motor == 1 ? value1_ : value2_; }
-  QSlider* manual_slider(int motor) const { return motor == 1 ? slider1_ : slider2_; }
+  QLabel* feedback_label(int motor) const { return manual_row(motor).feedback; }
+  QLabel* value_label(int motor) const { return manual_row(motor).value; }
+  QSlider* manual_slider(int motor) const { return manual_row(motor).slider; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // One motor's line in the Manual frame: its target slider, the target and the feedback.
+  struct ManualRow {
+    QSlider* slider = nullptr;
+    QLabel* value = nullptr;
+    QLabel* feedback = nullptr;
+  };
+  const ManualRow& manual_row(int motor) const { return manual_[motor == 1 ? 0 : 1]; }
+
   void build_selector(QVBoxLayout* v);
   QWidget* build_manual_frame();
   QWidget* build_generator_frame();
   QGridLayout* build_generator_grid();
   QSlider* bound_slider(ObservableInt& value, int max, QWidget* parent);
-  void add_manual_row(QVBoxLayout* v, const QString& key, ObservableInt& value, QSlider** slider,
-                      QLabel** value_label, QLabel** fb_label);
+  ManualRow add_manual_row(QVBoxLayout* v, const QString& key, ObservableInt& value);
   void rebuild_combo();
   void show_mode(const QString& code);
   void refresh_manual_labels();
@@ -61,12 +69,7 @@ class ModeCard : public QWidget {
   QLabel* description_ = nullptr;
   QFrame* manual_frame_ = nullptr;
   QGroupBox* generator_frame_ = nullptr;
-  QSlider* slider1_ = nullptr;
-  QSlider* slider2_ = nullptr;
-  QLabel* value1_ = nullptr;
-  QLabel* value2_ = nullptr;
-  QLabel* fb1_ = nullptr;
-  QLabel* fb2_ = nullptr;
+  std::array<ManualRow, 2> manual_;  // motor 1, motor 2
   QWidget* manual_buttons_ = nullptr;
   QLabel* manual_tip_ = nullptr;
   QTimer feedback_pump_;  // 120 ms, re-armed after every run

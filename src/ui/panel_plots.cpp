@@ -46,13 +46,12 @@ void PanelPlots::build_card_controls(QVBoxLayout* body) {
   auto* row = new QHBoxLayout();
   in_tab_ = host_.bindings().bind(new QCheckBox(parent), QStringLiteral("btn_plots_tab"));
   in_tab_->setChecked(show_embedded_);
-  Tooltip::attach(in_tab_, [this] { return host_.translate(QStringLiteral("tt_plots_tab")); });
+  attach_tip(in_tab_, host_, QStringLiteral("tt_plots_tab"));
   // The window's toggle button names the opposite action, so it follows this check button too.
   connect(in_tab_, &QCheckBox::toggled, this, &PanelPlots::set_show_embedded);
   window_button_ =
       host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_plots_window"));
-  Tooltip::attach(window_button_,
-                  [this] { return host_.translate(QStringLiteral("tt_plots_window")); });
+  attach_tip(window_button_, host_, QStringLiteral("tt_plots_window"));
   connect(window_button_, &QPushButton::clicked, this, &PanelPlots::open_plots_window);
   row->addWidget(in_tab_);
   row->addSpacing(10);
@@ -98,7 +97,7 @@ QWidget* PanelPlots::build_hint(QWidget* parent) {
 
 void PanelPlots::start() {
   apply_plot_visibility();
-  // Full draws while the tab settles into its size: at the next idle moment, then twice more.
+  // Full draws while the tab settles into its size: at the next idle moment, then three more times.
   for (int delay : {0, 120, 180, 600}) QTimer::singleShot(delay, this, &PanelPlots::draw_all_now);
 }
 
@@ -116,29 +115,26 @@ void PanelPlots::tick() {
   history_.append(sample_telemetry(now - created_at_, board_.m1, board_.m2));
   const auto due =
       gate_.decide(now, host_.last_geometry_change(), embedded_on_screen(), window_ != nullptr);
-  if (due.embedded) draw(chart_);
-  if (due.window) {
-    try {
-      draw(window_->chart());
-    } catch (...) {
-    }
-  }
+  draw(due.embedded ? chart_ : nullptr, due.window ? window_->chart() : nullptr);
 }
 
-void PanelPlots::draw(TelemetryChart* chart) {
-  if (!chart) return;
+void PanelPlots::draw(TelemetryChart* embedded, TelemetryChart* window) {
+  if (!embedded && !window) return;
   history_.thin(thinned_);
   if (thinned_.size() < TelemetryHistory::kMinPointsToDraw) return;
   ParamFields& p = board_.params();
-  chart->set_history(thinned_, constant_lines(p.v_clip1.get(), p.v_lim1.get()),
-                     constant_lines(p.v_clip2.get(), p.v_lim2.get()));
-  chart->request_redraw();
+  const ConstantLines motor1 = constant_lines(p.v_clip1.get(), p.v_lim1.get());
+  const ConstantLines motor2 = constant_lines(p.v_clip2.get(), p.v_lim2.get());
+  for (TelemetryChart* chart : {embedded, window}) {
+    if (!chart) continue;
+    chart->set_history(thinned_, motor1, motor2);
+    chart->request_redraw();
+  }
 }
 
 void PanelPlots::draw_all_now() {
   try {
-    if (embedded_on_screen()) draw(chart_);
-    if (window_) draw(window_->chart());
+    draw(embedded_on_screen() ? chart_ : nullptr, window_ ? window_->chart() : nullptr);
   } catch (...) {
   }
 }
@@ -187,7 +183,7 @@ void PanelPlots::open_plots_window() {
   w->show();
   w->raise();
   w->activateWindow();
-  draw(w->chart());
+  draw(nullptr, w->chart());
 }
 
 void PanelPlots::on_window_closing() {

@@ -65,7 +65,8 @@ class PanelPlots : public QObject {
   bool embedded_on_screen() const;
 
  private:
-  void draw(TelemetryChart* chart);
+  // Thins the history once for both charts; a null chart is left as it is.
+  void draw(TelemetryChart* embedded, TelemetryChart* window = nullptr);
   void draw_all_now();
   void refresh_legends(TelemetryChart* chart);
   void refresh_window_texts();

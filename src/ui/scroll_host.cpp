@@ -105,9 +105,10 @@ void ScrollHost::update_scroll_bar() {
   }
   if (QLayout* layout = content_->layout()) layout->activate();
   // The content is never narrower than its minimum, even where the canvas is (sideways scroll).
-  const int width = std::max(viewport()->width(), content_->minimumSizeHint().width());
-  const int needed = content_->heightForWidth(width) > 0 ? content_->heightForWidth(width)
-                                                         : content_->minimumSizeHint().height();
+  const QSize minimum = content_->minimumSizeHint();
+  const int width = std::max(viewport()->width(), minimum.width());
+  const int for_width = content_->heightForWidth(width);
+  const int needed = for_width > 0 ? for_width : minimum.height();
   const bool show = needed - viewport()->height() > 2;
   setVerticalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/panel_host.h"
 #include "ui/theme.h"
 
 namespace velmarin {
@@ -24,6 +25,10 @@ Tooltip::~Tooltip() {
 
 Tooltip* Tooltip::attach(QWidget* widget, TextFn text) {
   return new Tooltip(widget, std::move(text));
+}
+
+Tooltip* attach_tip(QWidget* widget, const PanelHost& host, const QString& key) {
+  return Tooltip::attach(widget, [&host, key] { return host.translate(key); });
 }
 
 bool Tooltip::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace velmarin {
 
+class PanelHost;
+
 // A hover tooltip whose text is computed when it is about to show, so it follows language
 // switches and state changes without being rebuilt. Shows 450 ms after the pointer enters the
 // widget; hides when the pointer leaves or a mouse button is pressed on it. Works on disabled
@@ -41,5 +43,8 @@ class Tooltip : public QObject {
   QTimer timer_;
   QPointer<QLabel> window_;
 };
+
+// A tooltip showing the string-table text of `key`, translated by `host` each time it shows.
+Tooltip* attach_tip(QWidget* widget, const PanelHost& host, const QString& key);
 
 }  // namespace velmarin

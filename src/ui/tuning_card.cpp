@@ -116,9 +116,8 @@ TuningCard::TuningCard(BoardController& board, PanelHost& host, QWidget* parent)
           [this](const QString& t) {
             if (step_->currentText() != t) step_->setCurrentText(t);
           });
-  auto step_tip = [this] { return host_.translate(QStringLiteral("tt_step_multiplier")); };
-  Tooltip::attach(step_label, step_tip);
-  Tooltip::attach(step_, step_tip);
+  attach_tip(step_label, host_, QStringLiteral("tt_step_multiplier"));
+  attach_tip(step_, host_, QStringLiteral("tt_step_multiplier"));
   bar->addWidget(step_label);
   bar->addWidget(new QLabel(QStringLiteral(" "), this));
   bar->addWidget(step_);
@@ -206,8 +205,7 @@ QWidget* TuningCard::build_grid() {
     auto* label = new QLabel(QString::fromUtf8(row.label), grid_widget);
     label->setContentsMargins(0, 2, 12, 2);
     const QString tip_key = QLatin1String(row.tooltip);
-    auto tip = [this, tip_key] { return host_.translate(tip_key); };
-    Tooltip::attach(label, tip);
+    attach_tip(label, host_, tip_key);
     grid->addWidget(label, r, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(build_cell(row, 1), r, 1);
     grid->addWidget(build_cell(row, 2), r, 3);
@@ -240,9 +238,8 @@ QWidget* TuningCard::build_motor_header(int motor) {
           [this, motor] { board_.tuning().tune_reset_motor(motor); });
   connect(restore, &QPushButton::clicked, this,
           [this, motor] { board_.tuning().tune_restore_motor(motor); });
-  Tooltip::attach(reset, [this] { return host_.translate(QStringLiteral("tt_tune_reset_motor")); });
-  Tooltip::attach(restore,
-                  [this] { return host_.translate(QStringLiteral("tt_tune_restore_motor")); });
+  attach_tip(reset, host_, QStringLiteral("tt_tune_reset_motor"));
+  attach_tip(restore, host_, QStringLiteral("tt_tune_restore_motor"));
   v->addWidget(new ButtonPair(reset, restore, box));
   return box;
 }
@@ -302,9 +299,9 @@ QWidget* TuningCard::build_cell(const Row& row, int motor) {
     const QString problem = invalid_.value(field);
     return problem.isEmpty() ? host_.translate(tip_key) : problem;
   });
-  Tooltip::attach(cell.dec, [this] { return host_.translate(QStringLiteral("tt_arrow_dec")); });
-  Tooltip::attach(cell.inc, [this] { return host_.translate(QStringLiteral("tt_arrow_inc")); });
-  Tooltip::attach(cell.reset, [this] { return host_.translate(QStringLiteral("tt_reset_param")); });
+  attach_tip(cell.dec, host_, QStringLiteral("tt_arrow_dec"));
+  attach_tip(cell.inc, host_, QStringLiteral("tt_arrow_inc"));
+  attach_tip(cell.reset, host_, QStringLiteral("tt_reset_param"));
   cells_.push_back(cell);
   cell_motor_.insert(cell.entry, motor);
   return frame;

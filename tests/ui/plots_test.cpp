@@ -69,6 +69,30 @@ TEST_F(PlotsTest, ChartsDrawTheThinnedHistoryWithClampedClipAndLimitLines) {
   EXPECT_EQ(chart->rect_of(1)->axis(QCPAxis::atLeft)->range(), QCPRange(0, 1023));
 }
 
+TEST_F(PlotsTest, ATickDrawsTheEmbeddedChartsAndTheOpenWindowAlike) {
+  PanelPlots& p = plots(0);
+  double now = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 10;
+  p.set_clock([&] { return now; });
+  p.plots_window_button()->click();
+  PlotsWindow* w = p.plots_window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(p.embedded_on_screen());
+  const int opened_with = w->chart()->graph_of(1, 0)->data()->size();
+  for (int i = 0; i < 6; ++i) {
+    now += 0.08;
+    p.tick();
+  }
+  for (int motor : {1, 2}) {
+    for (int graph : {0, 1, 2, 3}) {
+      const auto embedded = p.embedded_chart()->graph_of(motor, graph)->data();
+      const auto window = w->chart()->graph_of(motor, graph)->data();
+      ASSERT_EQ(embedded->size(), window->size()) << motor << "/" << graph;
+      EXPECT_EQ(embedded->at(embedded->size() - 1)->key, window->at(window->size() - 1)->key);
+    }
+  }
+  EXPECT_GT(w->chart()->graph_of(1, 0)->data()->size(), opened_with);
+}
+
 TEST_F(PlotsTest, AHiddenTabKeepsItsHistoryWithoutRedrawing) {
   ASSERT_EQ(app_->notebook()->currentIndex(), 0);
   int shown_replots = 0;
