@@ -15,11 +15,6 @@ int saturate(long long v) {
   return static_cast<int>(std::clamp<long long>(v, -1000000000LL, 1000000000LL));
 }
 
-bool is_generator(const QString& code) {
-  return code == QLatin1String("sine") || code == QLatin1String("triangle") ||
-         code == QLatin1String("square") || code == QLatin1String("motion");
-}
-
 // The whole-number feedback of a motor as the manual sliders take it.
 int slider_from_feedback(int feedback) {
   return static_cast<int>(std::clamp(round_half_even(feedback), 0.0, 1023.0));
@@ -56,7 +51,7 @@ void MotionModes::on_mode_changed(bool initial) {
     try {
       if (code == QLatin1String("manual")) {
         manual_set_to_feedback();
-      } else if (is_generator(code)) {
+      } else if (is_generator_code(code)) {
         apply_safe_defaults_for_auto_modes();
         sine_set_centers_to_feedback();
       } else if (code == QLatin1String("udp")) {
@@ -193,7 +188,7 @@ void MotionModes::sync_motion_state_from_ui() {
           s.manual_a = a;
           s.manual_b = b;
         });
-  } else if (is_generator(code)) {
+  } else if (is_generator_code(code)) {
     generator_steps(m, steps);
   } else if (code == QLatin1String("udp")) {
     udp_steps(udp_settings ? udp_settings() : std::pair<QString, bool>{QString(), true}, steps);
