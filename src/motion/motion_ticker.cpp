@@ -88,21 +88,11 @@ void MotionTicker::wave(const MotionSnapshot& s, const GeneratorSettings& g, dou
                         TickRecord& r) {
   if (!prev_code_ || !is_wave_code(*prev_code_)) phase_ = 0.0;
   advance_phase(g.freq, dt);
-  const double x1 = phase_;
-  const double x2 = phase_ + g.ph2;
-  double w1 = 0, w2 = 0;
-  if (s.mode_code == QLatin1String("triangle")) {
-    w1 = tri_wave(x1);
-    w2 = tri_wave(x2);
-  } else if (s.mode_code == QLatin1String("square")) {
-    w1 = square_wave(x1);
-    w2 = square_wave(x2);
-  } else {
-    w1 = std::sin(x1);
-    w2 = std::sin(x2);
-  }
-  send_safe(s.mode_code, clamp_target(g.c1 + g.amp1 * w1), clamp_target(g.c2 + g.amp2 * w2), g,
-            s.clip1, s.clip2, io, r);
+  double (*shape)(double) = [](double x) { return std::sin(x); };
+  if (s.mode_code == QLatin1String("triangle")) shape = tri_wave;
+  if (s.mode_code == QLatin1String("square")) shape = square_wave;
+  send_safe(s.mode_code, clamp_target(g.c1 + g.amp1 * shape(phase_)),
+            clamp_target(g.c2 + g.amp2 * shape(phase_ + g.ph2)), g, s.clip1, s.clip2, io, r);
 }
 
 double MotionTicker::motion_envelope(double freq, double now) {
