@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "fuzz/udp_parse_check.h"
+#include "motion/motion_loop.h"
 #include "motion/udp_config.h"
 #include "motion/udp_listener.h"
 #include "support/qt_wait.h"
@@ -119,11 +120,6 @@ TEST(UdpConfigFile, UserConfigFolderComesFirst) {
   EXPECT_EQ(udp_config_candidates().value(0), home.file_path());
 }
 
-double mono() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 UdpConfig config_for(quint16 port, bool enabled = true) {
   return udp_config_from_json(QStringLiteral(R"({"port": %1, "enabled": %2})")
                                   .arg(port)
@@ -134,7 +130,7 @@ UdpConfig config_for(quint16 port, bool enabled = true) {
 TEST(UdpListener, DatagramsOnLoopbackSetTheTargets) {
   MotionShared shared;
   QStringList log;
-  UdpListener listener(shared, mono, [&](const QString& l) { log << l; });
+  UdpListener listener(shared, MotionClock::real().monotonic, [&](const QString& l) { log << l; });
   const quint16 port = test::free_udp_port();
   listener.udp_start_listener(config_for(port));
   ASSERT_TRUE(test::wait_until([&] { return listener.bound(); }, 5000));
@@ -169,7 +165,7 @@ TEST(UdpListener, DatagramsOnLoopbackSetTheTargets) {
 TEST(UdpListener, DisabledTakenOrInvalidPortsStartNoListener) {
   MotionShared shared;
   QStringList log;
-  UdpListener listener(shared, mono, [&](const QString& l) { log << l; });
+  UdpListener listener(shared, MotionClock::real().monotonic, [&](const QString& l) { log << l; });
   listener.udp_start_listener(config_for(test::free_udp_port(), false));
   EXPECT_FALSE(listener.running());
 
