@@ -43,4 +43,13 @@ QString code_to_display(const QString& code, const QString& lang) {
   return tr(lang, QStringLiteral("mode_monitor"), QStringLiteral("Monitor"));
 }
 
+bool is_wave_code(const QString& code) {
+  return code == QLatin1String("sine") || code == QLatin1String("triangle") ||
+         code == QLatin1String("square");
+}
+
+bool is_generator_code(const QString& code) {
+  return is_wave_code(code) || code == QLatin1String("motion");
+}
+
 }  // namespace velmarin

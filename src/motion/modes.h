@@ -24,4 +24,9 @@ QString display_to_code(const QString& text, const QString& lang);
 // The display name of `code` in `lang` (Monitor's for an unknown code).
 QString code_to_display(const QString& code, const QString& lang);
 
+// Sine, Triangle and Square: the waves, which share one running phase.
+bool is_wave_code(const QString& code);
+// The waves and Motion: the modes that generate targets from the generator settings.
+bool is_generator_code(const QString& code);
+
 }  // namespace velmarin

@@ -43,17 +43,15 @@ void MotionLoop::motion_start() {
 
 bool MotionLoop::motion_shutdown(double wait_s) {
   std::lock_guard lock(thread_mutex_);
-  {
-    std::lock_guard wake_lock(wake_mutex_);
-    stop_ = true;
-  }
+  std::unique_lock wake_lock(wake_mutex_);
+  stop_ = true;
   wake_.notify_all();
   if (!thread_.joinable()) return true;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_s);
-  while (running_.load() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The loop says it has ended through the same condition variable that wakes it.
+  wake_.wait_for(wake_lock, std::chrono::duration<double>(wait_s),
+                 [this] { return !running_.load(); });
   if (running_.load()) return false;
+  wake_lock.unlock();
   thread_.join();
   return true;
 }
@@ -119,7 +117,11 @@ void MotionLoop::run() {
       if (stop_) break;
     }
   }
-  running_.store(false);
+  {
+    std::lock_guard lock(wake_mutex_);
+    running_.store(false);
+  }
+  wake_.notify_all();
 }
 
 void MotionLoop::run_tick(double now, double dt) {

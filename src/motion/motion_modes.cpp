@@ -1,8 +1,6 @@
 #include "motion/motion_modes.h"
 
-#include <QRegularExpression>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -11,38 +9,10 @@
 #include "motion/modes.h"
 
 namespace velmarin {
-
-std::optional<long long> parse_whole(const QString& text) {
-  static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-  const QString t = text.trimmed();
-  if (!whole.match(t).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const long long v = t.toLongLong(&ok);
-  if (!ok) return std::nullopt;
-  return v;
-}
-
-std::optional<double> parse_real(const QString& text) {
-  static const QRegularExpression real(
-      QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
-  QString t = text.trimmed();
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  if (!real.match(t).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 namespace {
 
 int saturate(long long v) {
   return static_cast<int>(std::clamp<long long>(v, -1000000000LL, 1000000000LL));
-}
-
-bool is_generator(const QString& code) {
-  return code == QLatin1String("sine") || code == QLatin1String("triangle") ||
-         code == QLatin1String("square") || code == QLatin1String("motion");
 }
 
 // The whole-number feedback of a motor as the manual sliders take it.
@@ -81,7 +51,7 @@ void MotionModes::on_mode_changed(bool initial) {
     try {
       if (code == QLatin1String("manual")) {
         manual_set_to_feedback();
-      } else if (is_generator(code)) {
+      } else if (is_generator_code(code)) {
         apply_safe_defaults_for_auto_modes();
         sine_set_centers_to_feedback();
       } else if (code == QLatin1String("udp")) {
@@ -218,7 +188,7 @@ void MotionModes::sync_motion_state_from_ui() {
           s.manual_a = a;
           s.manual_b = b;
         });
-  } else if (is_generator(code)) {
+  } else if (is_generator_code(code)) {
     generator_steps(m, steps);
   } else if (code == QLatin1String("udp")) {
     udp_steps(udp_settings ? udp_settings() : std::pair<QString, bool>{QString(), true}, steps);

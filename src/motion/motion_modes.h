@@ -6,15 +6,11 @@
 #include <optional>
 
 #include "motion/motion_snapshot.h"
+#include "motion/number_text.h"
 
 namespace velmarin {
 
 class BoardController;
-
-// Text-to-number rules of the Mode card's entries. Whole numbers may carry blanks and a sign;
-// real numbers may use a decimal point or a decimal comma. nullopt when the text is not one.
-std::optional<long long> parse_whole(const QString& text);
-std::optional<double> parse_real(const QString& text);
 
 // The mode logic of one board on the UI thread: what picking a mode does, the buttons of the
 // Manual and generator frames, and the copy of the settings into the motion snapshot. The view

@@ -4,14 +4,10 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "motion/modes.h"
 
 namespace velmarin {
 namespace {
-
-bool is_wave(const std::optional<QString>& code) {
-  return code && (*code == QLatin1String("sine") || *code == QLatin1String("triangle") ||
-                  *code == QLatin1String("square"));
-}
 
 int clamp_target(double v) {
   return static_cast<int>(std::clamp(round_half_even(v), 0.0, 1023.0));
@@ -27,8 +23,7 @@ TickRecord MotionTicker::tick(const MotionSnapshot& s, const UdpTargets& udp_fie
     manual(s, io, r);
   } else if (code == QLatin1String("udp")) {
     udp(udp_fields, now, io, r);
-  } else if (code == QLatin1String("sine") || code == QLatin1String("triangle") ||
-             code == QLatin1String("square")) {
+  } else if (is_wave_code(code)) {
     wave(s, generator_settings(s), dt, io, r);
   } else if (code == QLatin1String("motion")) {
     motion(s, generator_settings(s), now, dt, io, r);
@@ -91,23 +86,13 @@ void MotionTicker::advance_phase(double freq, double dt) {
 
 void MotionTicker::wave(const MotionSnapshot& s, const GeneratorSettings& g, double dt, TickIO& io,
                         TickRecord& r) {
-  if (!is_wave(prev_code_)) phase_ = 0.0;
+  if (!prev_code_ || !is_wave_code(*prev_code_)) phase_ = 0.0;
   advance_phase(g.freq, dt);
-  const double x1 = phase_;
-  const double x2 = phase_ + g.ph2;
-  double w1 = 0, w2 = 0;
-  if (s.mode_code == QLatin1String("triangle")) {
-    w1 = tri_wave(x1);
-    w2 = tri_wave(x2);
-  } else if (s.mode_code == QLatin1String("square")) {
-    w1 = square_wave(x1);
-    w2 = square_wave(x2);
-  } else {
-    w1 = std::sin(x1);
-    w2 = std::sin(x2);
-  }
-  send_safe(s.mode_code, clamp_target(g.c1 + g.amp1 * w1), clamp_target(g.c2 + g.amp2 * w2), g,
-            s.clip1, s.clip2, io, r);
+  double (*shape)(double) = [](double x) { return std::sin(x); };
+  if (s.mode_code == QLatin1String("triangle")) shape = tri_wave;
+  if (s.mode_code == QLatin1String("square")) shape = square_wave;
+  send_safe(s.mode_code, clamp_target(g.c1 + g.amp1 * shape(phase_)),
+            clamp_target(g.c2 + g.amp2 * shape(phase_ + g.ph2)), g, s.clip1, s.clip2, io, r);
 }
 
 double MotionTicker::motion_envelope(double freq, double now) {

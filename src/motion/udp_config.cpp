@@ -5,11 +5,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 #include "common/data_folder.h"
+#include "motion/number_text.h"
 
 namespace velmarin {
 namespace {
@@ -54,10 +55,10 @@ std::optional<quint16> UdpConfig::port(QString* why) const {
     n = v.toDouble();
     ok = std::isfinite(n) && std::floor(n) == n;
   } else if (v.isString()) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = v.toString().trimmed();
-    ok = whole.match(t).hasMatch();
-    n = t.toDouble();
+    // A whole number too large for a long long is no port either.
+    const std::optional<long long> whole = parse_whole(v.toString());
+    ok = whole.has_value();
+    n = whole.value_or(0);
   }
   if (ok && n == 0) return kUdpDefaultPort;
   if (!ok || n < 1 || n > 65535) {
@@ -144,20 +145,17 @@ std::optional<std::pair<int, int>> udp_parse_two_ints_csv(const QByteArray& payl
   text.remove(QChar(QChar::ReplacementCharacter));  // bytes that were not UTF-8
   text = text.trimmed();
   if (text.isEmpty()) return std::nullopt;
-  const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-  const QString line = (end < 0 ? text : text.left(end)).trimmed();
+  const auto line_end =
+      std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+  const QString line = text.first(line_end - text.cbegin()).trimmed();
   const QStringList fields = line.split(QLatin1Char(','));
   if (fields.size() < 2) return std::nullopt;
-  static const QRegularExpression number(
-      QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
   int out[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
-    const QString f = fields[i].trimmed();
-    if (!number.match(f).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double v = f.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    out[i] = static_cast<int>(std::clamp(std::trunc(v), 0.0, 1023.0));
+    // The fields hold no comma, so the decimal-comma rule of parse_real never applies here.
+    const std::optional<double> v = parse_real(fields[i]);
+    if (!v) return std::nullopt;
+    out[i] = static_cast<int>(std::clamp(std::trunc(*v), 0.0, 1023.0));
   }
   return std::pair{out[0], out[1]};
 }

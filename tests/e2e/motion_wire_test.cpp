@@ -2,14 +2,12 @@
 // simulator's receive log.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include "motion/generators.h"
 #include "support/sim_board.h"
+#include "support/udp_config_home.h"
 
 namespace velmarin {
 namespace {
@@ -161,20 +159,11 @@ namespace {
 // Targets from another program over UDP reach the board as they came, 'A' first.
 TEST(MotionWire, UdpTargetsReachTheBoard) {
   const int com = 64;
-  QTemporaryDir config;
-  quint16 port = 0;
-  {
-    QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-    port = probe.localPort();
-  }
-  ASSERT_TRUE(QDir(config.path()).mkpath("velmarin"));
-  QFile file(config.filePath("velmarin/udp_config.json"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QStringLiteral(R"({"port": %1, "timeout_ms": 100})").arg(port).toUtf8());
-  file.close();
-  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  const quint16 port = test::free_udp_port();
+  ASSERT_NE(port, 0);
+  const test::UdpConfigHome config(
+      QStringLiteral(R"({"port": %1, "timeout_ms": 100})").arg(port).toUtf8());
+  ASSERT_TRUE(config.ok());
 
   SimBoard b(com);
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
@@ -212,7 +201,6 @@ TEST(MotionWire, UdpTargetsReachTheBoard) {
     }
   }
   EXPECT_TRUE(second_pair_seen);
-  qputenv("XDG_CONFIG_HOME", saved);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ MotionSnapshot generator(const QString& code, double freq, int amp, int range, i
   return s;
 }
 
-// Runs `n` ticks of 20 ms and returns the ticker.
+// Runs `n` ticks of 20 ms, moving `now` on by one period per tick.
 void run(MotionTicker& t, const MotionSnapshot& s, RecordingIO& io, int n, double* now) {
   for (int i = 0; i < n; ++i) {
     *now += 0.02;

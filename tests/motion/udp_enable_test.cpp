@@ -1,12 +1,10 @@
 // The enable command starts the UDP input when the board is in UDP mode, and only then.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QUdpSocket>
+#include <optional>
 
 #include "support/board_fixture.h"
+#include "support/udp_config_home.h"
 
 namespace velmarin {
 namespace {
@@ -14,22 +12,17 @@ namespace {
 class UdpEnable : public test::BoardFixture {
  protected:
   void SetUp() override {
-    saved_config_ = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-    QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-    ASSERT_TRUE(QDir(config_.path()).mkpath("velmarin"));
-    QFile f(config_.filePath("velmarin/udp_config.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral(R"({"port": %1, "timeout_ms": "400"})").arg(probe.localPort()).toUtf8());
+    const quint16 port = test::free_udp_port();
+    ASSERT_NE(port, 0);
+    config_.emplace(QStringLiteral(R"({"port": %1, "timeout_ms": "400"})").arg(port).toUtf8());
+    ASSERT_TRUE(config_->ok());
     test::BoardFixture::SetUp();
   }
   void TearDown() override {
     test::BoardFixture::TearDown();
-    qputenv("XDG_CONFIG_HOME", saved_config_);
+    config_.reset();
   }
-  QTemporaryDir config_;
-  QByteArray saved_config_;
+  std::optional<test::UdpConfigHome> config_;
 };
 
 TEST_F(UdpEnable, EnableInUdpModeStartsTheInputAndCopiesItsSettings) {

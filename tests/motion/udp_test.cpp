@@ -4,14 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkDatagram>
-#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <chrono>
 
 #include "fuzz/udp_parse_check.h"
+#include "motion/motion_loop.h"
 #include "motion/udp_config.h"
 #include "motion/udp_listener.h"
 #include "support/qt_wait.h"
+#include "support/udp_config_home.h"
 
 namespace velmarin {
 namespace {
@@ -111,30 +112,12 @@ TEST(UdpConfigFile, MergeRulesAndReadings) {
 }
 
 TEST(UdpConfigFile, UserConfigFolderComesFirst) {
-  QTemporaryDir home;
-  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-  ASSERT_TRUE(QDir(home.path()).mkpath("velmarin"));
-  QFile f(home.filePath("velmarin/udp_config.json"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(R"({"port": 4999, "timeout_ms": 400})");
-  f.close();
+  const test::UdpConfigHome home(R"({"port": 4999, "timeout_ms": 400})");
+  ASSERT_TRUE(home.ok());
   const UdpConfig cfg = udp_load_config();
   EXPECT_EQ(cfg.port(), 4999);
   EXPECT_EQ(cfg.timeout_text(), "400");
-  EXPECT_EQ(udp_config_candidates().value(0), home.filePath("velmarin/udp_config.json"));
-  qputenv("XDG_CONFIG_HOME", saved);
-}
-
-double mono() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-quint16 free_port() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::LocalHost, 0);
-  return probe.localPort();
+  EXPECT_EQ(udp_config_candidates().value(0), home.file_path());
 }
 
 UdpConfig config_for(quint16 port, bool enabled = true) {
@@ -147,8 +130,8 @@ UdpConfig config_for(quint16 port, bool enabled = true) {
 TEST(UdpListener, DatagramsOnLoopbackSetTheTargets) {
   MotionShared shared;
   QStringList log;
-  UdpListener listener(shared, mono, [&](const QString& l) { log << l; });
-  const quint16 port = free_port();
+  UdpListener listener(shared, MotionClock::real().monotonic, [&](const QString& l) { log << l; });
+  const quint16 port = test::free_udp_port();
   listener.udp_start_listener(config_for(port));
   ASSERT_TRUE(test::wait_until([&] { return listener.bound(); }, 5000));
   EXPECT_FALSE(shared.copy_udp().t1.has_value());
@@ -182,8 +165,8 @@ TEST(UdpListener, DatagramsOnLoopbackSetTheTargets) {
 TEST(UdpListener, DisabledTakenOrInvalidPortsStartNoListener) {
   MotionShared shared;
   QStringList log;
-  UdpListener listener(shared, mono, [&](const QString& l) { log << l; });
-  listener.udp_start_listener(config_for(free_port(), false));
+  UdpListener listener(shared, MotionClock::real().monotonic, [&](const QString& l) { log << l; });
+  listener.udp_start_listener(config_for(test::free_udp_port(), false));
   EXPECT_FALSE(listener.running());
 
   listener.udp_start_listener(udp_config_from_json(R"({"port": 0.5})"));
@@ -197,7 +180,7 @@ TEST(UdpListener, DisabledTakenOrInvalidPortsStartNoListener) {
   ASSERT_TRUE(test::wait_until([&] { return !listener.running(); }, 5000));
   EXPECT_FALSE(listener.bound());
   // The next start request tries again.
-  listener.udp_start_listener(config_for(free_port()));
+  listener.udp_start_listener(config_for(test::free_udp_port()));
   ASSERT_TRUE(test::wait_until([&] { return listener.bound(); }, 5000));
 }
 
