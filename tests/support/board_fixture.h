@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "board/board_controller.h"
 #include "link/raw_frame_log.h"
 #include "support/baseline.h"
+#include "support/log_lines.h"
 #include "support/pty_sink.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -75,16 +75,7 @@ class BoardFixture : public ::testing::Test {
   void settle(int ms = 250) { settle_board(*board_, ms); }
 
   // Messages of the apply-safe log, without their time stamps.
-  QStringList apply_log() const {
-    QFile file(board_->apply_safe_log().path());
-    QStringList out;
-    if (!file.open(QIODevice::ReadOnly)) return out;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-      const qsizetype at = line.indexOf(QStringLiteral("[APPLY_SAFE] "));
-      out << (at < 0 ? line : line.mid(at + 13));
-    }
-    return out;
-  }
+  QStringList apply_log() const { return apply_log_messages(*board_); }
   // Apply-safe log messages written after the first `skip` ones.
   QStringList apply_log_since(qsizetype skip) const { return apply_log().mid(skip); }
 
@@ -92,10 +83,9 @@ class BoardFixture : public ::testing::Test {
   // Every frame a command hands to the worker leaves a TXQ or TX_DROP row, so these rows tell what
   // a command tried to send even when no board is there.
   QStringList raw_rows(const QString& kind) const {
-    QFile file(logs_.file(RawFrameLog::file_name_for(board_->board_name())));
     QStringList rows;
-    if (!file.open(QIODevice::ReadOnly)) return rows;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         file_lines(logs_.file(RawFrameLog::file_name_for(board_->board_name())))) {
       if (line.section(',', 1, 1) == kind) rows << line.section(',', 2);
     }
     return rows;
