@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <memory>
 
 #include "board/board_controller.h"
 #include "link/raw_frame_log.h"
 #include "support/baseline.h"
 #include "support/log_lines.h"
+#include "support/port_dir.h"
 #include "support/pty_sink.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -32,8 +32,6 @@ inline void settle_board(BoardController& board, int ms = 250) {
 class BoardFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_port_dir_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
     BoardEnvironment env;
     env.prompter = &prompter_;
     env.other_boards_pending = [this](const BoardController*) { return other_boards_; };
@@ -44,7 +42,6 @@ class BoardFixture : public ::testing::Test {
   void TearDown() override {
     board_.reset();
     sink_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_port_dir_);
   }
 
   BoardController& board() { return *board_; }
@@ -94,8 +91,7 @@ class BoardFixture : public ::testing::Test {
   QStringList handed_to_worker() const { return raw_rows("TXQ") + raw_rows("TX_DROP"); }
 
   TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_port_dir_;
+  PortDir ports_;
   ScriptedPrompter prompter_;
   QStringList other_boards_;
   std::unique_ptr<BoardController> board_;
