@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(cd "${1:-build}" && pwd)"
+repo="$(pwd)"
 command -v xdotool >/dev/null || { echo "app_bench: needs xdotool (apt-get install xdotool)"; exit 2; }
 work="$(mktemp -d)"
 trap 'kill "$sim" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -17,6 +18,7 @@ for _ in $(seq 100); do grep -q '^ready' "$work/sim.out" 2>/dev/null && break; s
 cat > "$work/inner.sh" <<INNER
 set -euo pipefail
 cd "$work"
+source "$repo/bench/app_session.sh"
 # Start-up ends when the X server maps the main window. Every top-level map is stamped as it
 # happens (xdotool's --sync only looks every half second, far too coarse); the main window is
 # then picked out by its title.
@@ -39,21 +41,9 @@ else
   echo "start-up: the main window's map was not seen"
 fi
 sleep 1
-# Board n: its tab, then its COM number and Connect.
-for n in 1 2 3; do
-  xdotool mousemove \$((40 + (n - 1) * 81)) 71 click 1; sleep 0.3
-  xdotool mousemove 168 152 click 1 key ctrl+a type "\$((6 + n))"
-  xdotool mousemove 248 152 click 1; sleep 0.3
-done
+connect_three_boards
 sleep 3   # read-backs done, telemetry polling
-ticks=\$(getconf CLK_TCK)
-cpu() { awk '{print \$14 + \$15}' /proc/\$app/stat; }
-c0=\$(cpu)
-for t in /proc/\$app/task/*; do echo "\$(cat \$t/comm | tr ' ' _) \$(sed 's/.*) //' \$t/stat | awk '{print \$12 + \$13}')"; done > threads0.txt
-sleep 10; c1=\$(cpu)
-for t in /proc/\$app/task/*; do echo "\$(cat \$t/comm | tr ' ' _) \$(sed 's/.*) //' \$t/stat | awk '{print \$12 + \$13}')"; done > threads1.txt
-paste threads0.txt threads1.txt | awk '{ d = \$4 - \$2; if (d > 0) printf "  thread %s: %d ticks\n", \$1, d }' 
-echo "idle CPU with three boards connected: \$(echo "scale=2; (\$c1 - \$c0) * 100 / \$ticks / 10" | bc -l) % of one core"
+measure_cpu "idle CPU with three boards connected" 10
 kill \$app
 INNER
 xvfb-run -a -s "-screen 0 1400x860x24" bash "$work/inner.sh"

@@ -29,16 +29,25 @@ namespace {
 
 using bench::cpu_seconds;
 
-void poll_rate_and_cpu(const QString& port, double seconds) {
-  SerialBoardWorker worker({"Board 1", port, 500000}, [](const Frame&) {});
-  worker.start();
+// The process's CPU seconds over `seconds` of wall time in which the main thread only sleeps,
+// measured after half a second in which the workers just started connect and settle.
+struct CpuWindow {
+  double cpu = 0;
+  double elapsed = 0;
+};
+CpuWindow idle_cpu(double seconds) {
   QThread::msleep(500);  // connected and settled
   const double cpu0 = cpu_seconds();
   QElapsedTimer wall;
   wall.start();
   QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-  const double cpu = cpu_seconds() - cpu0;
-  const double elapsed = wall.nsecsElapsed() / 1e9;
+  return {cpu_seconds() - cpu0, wall.nsecsElapsed() / 1e9};
+}
+
+void poll_rate_and_cpu(const QString& port, double seconds) {
+  SerialBoardWorker worker({"Board 1", port, 500000}, [](const Frame&) {});
+  worker.start();
+  const auto [cpu, elapsed] = idle_cpu(seconds);
   worker.stop();
 
   QFile log(worker.log().path());
@@ -71,13 +80,7 @@ void cycle_cost(int first_com, int boards, double seconds) {
         [](const Frame&) {}));
     workers.back()->start();
   }
-  QThread::msleep(500);  // connected and settled
-  const double cpu0 = cpu_seconds();
-  QElapsedTimer wall;
-  wall.start();
-  QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-  const double cpu = cpu_seconds() - cpu0;
-  const double elapsed = wall.nsecsElapsed() / 1e9;
+  const auto [cpu, elapsed] = idle_cpu(seconds);
   int connected = 0;
   for (const auto& w : workers) connected += w->port_open() ? 1 : 0;
   for (const auto& w : workers) w->stop();

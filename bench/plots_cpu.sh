@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(cd "${1:-build}" && pwd)"
 seconds="${2:-60}"
+repo="$(pwd)"
 command -v xdotool >/dev/null || { echo "plots_cpu: needs xdotool"; exit 2; }
 work="$(mktemp -d)"
 mkfifo "$work/sim.in"
@@ -39,30 +40,17 @@ for _ in $(seq 100); do grep -q '^ready' "$work/sim.out" 2>/dev/null && break; s
 cat > "$work/inner.sh" <<INNER
 set -euo pipefail
 cd "$work"
+source "$repo/bench/app_session.sh"
 VELMARIN_PORT_DIR="$work" "$build/src/app/velmarin" > app.log 2>&1 &
 app=\$!
 xdotool search --sync --onlyvisible --name "Velmarin v" > /dev/null
 sleep 1
-for n in 1 2 3; do
-  xdotool mousemove \$((40 + (n - 1) * 81)) 71 click 1; sleep 0.3
-  xdotool mousemove 168 152 click 1 key ctrl+a type "\$((6 + n))"
-  xdotool mousemove 248 152 click 1; sleep 0.3
-done
+connect_three_boards
 xdotool mousemove 40 71 click 1; sleep 0.3
 xdotool mousemove "\$PLOTS_WINDOW_X" "\$PLOTS_Y" click 1; sleep 1
 sleep 3
-ticks=\$(getconf CLK_TCK)
-cpu() { awk '{print \$14 + \$15}' /proc/\$app/stat; }
-threads() { for t in /proc/\$app/task/*; do echo "\$(cat \$t/comm | tr ' ' _) \$(sed 's/.*) //' \$t/stat | awk '{print \$12 + \$13}')"; done; }
-measure() {
-  local c0 c1; c0=\$(cpu); threads > t0.txt
-  sleep $seconds
-  c1=\$(cpu); threads > t1.txt
-  paste t0.txt t1.txt | awk '{ d = \$4 - \$2; if (d > 0) printf "  thread %s: %d ticks\n", \$1, d }'
-  echo "\$1: \$(echo "scale=2; (\$c1 - \$c0) * 100 / \$ticks / $seconds" | bc -l) % of one core"
-}
 [ -n "\${SHOT:-}" ] && import -window root "\$SHOT.tab.png"
-measure "charts on (embedded + one window, sine)"
+measure_cpu "charts on (embedded + one window, sine)" $seconds
 # Without a window manager the plots window sits centred over the main window: a click on its top
 # bar gives it the keyboard, and Escape closes it.
 xdotool mousemove 600 67 click 1 key Escape
@@ -74,7 +62,7 @@ for n in 1 2 3; do
 done
 sleep 2
 [ -n "\${SHOT:-}" ] && import -window root "\$SHOT.off.png"
-measure "charts off (no charts, boards still)"
+measure_cpu "charts off (no charts, boards still)" $seconds
 kill \$app
 INNER
 PLOTS_TAB_X="${PLOTS_TAB_X:-32}" PLOTS_WINDOW_X="${PLOTS_WINDOW_X:-198}" PLOTS_Y="${PLOTS_Y:-272}" \

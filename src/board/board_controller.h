@@ -209,11 +209,10 @@ class BoardController : public QObject {
   std::unique_ptr<MotionBoard> motion_board_;
   std::unique_ptr<MotionLoop> motion_;
   std::unique_ptr<UdpListener> udp_;
-  std::optional<QString> logged_ports_;
-  bool link_opened_ = false;            // the worker of this connection has opened its port
-  std::atomic<int> cut_out_flags_{-1};  // bits of the last a/b/Y answer; -1 before the first
-  int shown_cut_out_flags_ = 0;  // what the connection card and the log last said  // the port list
-                                 // last written to the apply-safe log
+  std::optional<QString> logged_ports_;  // the port list last written to the apply-safe log
+  bool link_opened_ = false;             // the worker of this connection has opened its port
+  std::atomic<int> cut_out_flags_{-1};   // bits of the last a/b/Y answer; -1 before the first
+  int shown_cut_out_flags_ = 0;          // what the connection card and the log last said
 };
 
 }  // namespace velmarin

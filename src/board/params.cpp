@@ -145,15 +145,36 @@ constexpr DependencyRule kRules[] = {
     {"clip2", "<", "lim2"},      {"dead2", ">", "clip2"},
 };
 
-// The value's own test: a whole number within the key's validation range.
-std::optional<QString> value_error(const QString& key, const QString& text) {
+// The value's own test: a whole number within the key's validation range, or the reason why not.
+struct Checked {
+  std::optional<long long> value;
+  QString error;
+};
+Checked check_value(const QString& key, const QString& text) {
   const std::optional<long long> value = parse_int_text(text);
-  if (!value) return key + QStringLiteral(": not an int");
+  if (!value) return {std::nullopt, key + QStringLiteral(": not an int")};
   const IntRange range = validation_range(key);
   if (!range.contains(*value)) {
-    return QStringLiteral("%1: out of range %2..%3").arg(key).arg(range.lo).arg(range.hi);
+    return {std::nullopt,
+            QStringLiteral("%1: out of range %2..%3").arg(key).arg(range.lo).arg(range.hi)};
   }
-  return std::nullopt;
+  return {value, {}};
+}
+
+// The fields that pass their own test, by key; `invalid(key, reason)` for each one that does not,
+// in key order.
+template <typename Fn>
+ParamSet valid_values(ParamFields& fields, Fn&& invalid) {
+  ParamSet valid;
+  for (const QString& key : kParamKeys) {
+    const Checked c = check_value(key, fields.field(key)->get());
+    if (c.value) {
+      valid.set(key, QString::number(*c.value));
+    } else {
+      invalid(key, c.error);
+    }
+  }
+  return valid;
 }
 
 // Runs `broken(left, right, message)` for every dependency rule the valid values break.
@@ -176,14 +197,8 @@ void for_broken_rules(const ParamSet& params, Fn&& broken) {
 
 Collected collect_params(ParamFields& fields) {
   Collected out;
-  for (const QString& key : kParamKeys) {
-    const QString text = fields.field(key)->get();
-    if (std::optional<QString> error = value_error(key, text)) {
-      out.errors << *error;
-      continue;
-    }
-    out.params.set(key, QString::number(*parse_int_text(text)));
-  }
+  out.params =
+      valid_values(fields, [&](const QString&, const QString& error) { out.errors << error; });
   for_broken_rules(out.params, [&](const QString&, const QString&, const QString& message) {
     out.errors << message;
   });
@@ -192,18 +207,13 @@ Collected collect_params(ParamFields& fields) {
 
 QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields) {
   QHash<const ObservableText*, QString> out;
-  ParamSet valid;
-  for (const QString& key : kParamKeys) {
-    const QString text = fields.field(key)->get();
-    if (std::optional<QString> error = value_error(key, text)) {
-      out.insert(fields.field(key), *error);
-    } else {
-      valid.set(key, QString::number(*parse_int_text(text)));
-    }
-  }
+  const ParamSet valid = valid_values(fields, [&](const QString& key, const QString& error) {
+    out.insert(fields.field(key), error);
+  });
   // Motor 2's divider field is not sent, but it is an entry the user types into all the same.
-  if (std::optional<QString> error = value_error(QStringLiteral("fpid_div"), fields.v_div2.get())) {
-    out.insert(&fields.v_div2, *error);
+  if (const Checked div2 = check_value(QStringLiteral("fpid_div"), fields.v_div2.get());
+      !div2.value) {
+    out.insert(&fields.v_div2, div2.error);
   }
   for_broken_rules(valid, [&](const QString& left, const QString& right, const QString& message) {
     for (const QString& key : {left, right}) {

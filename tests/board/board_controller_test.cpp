@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include "board/com_number.h"
+#include "support/log_lines.h"
+#include "support/port_dir.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -42,21 +42,10 @@ TEST(ComNumber, EntryTable) {
 
 class Controller : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());  // no board here
-  }
-  void TearDown() override { qputenv("VELMARIN_PORT_DIR", saved_); }
-
-  QStringList apply_log_lines() const {
-    QFile f(board_.apply_safe_log().path());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-  }
+  QStringList apply_log_lines() const { return test::file_lines(board_.apply_safe_log().path()); }
 
   test::TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_;
+  test::PortDir ports_;  // no board here
   test::ScriptedPrompter prompter_;
   BoardController board_{"Board 1", BoardEnvironment{&prompter_, {}, {}, WorkerTiming::real()}};
 };

@@ -2,9 +2,10 @@
 
 #include <QFile>
 #include <QMutex>
-#include <QTemporaryDir>
 
 #include "board/board_controller.h"
+#include "support/log_lines.h"
+#include "support/port_dir.h"
 #include "support/pty_sink.h"
 #include "support/qt_wait.h"
 #include "support/temp_logs.h"
@@ -16,14 +17,7 @@ namespace {
 // test's control.
 class ConnectError : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_dir_.path().toUtf8());
-  }
-  void TearDown() override {
-    boards_.clear();
-    qputenv("VELMARIN_PORT_DIR", saved_);
-  }
+  void TearDown() override { boards_.clear(); }
 
   BoardController& add_board(const QString& name, int com) {
     BoardEnvironment env;
@@ -47,14 +41,11 @@ class ConnectError : public ::testing::Test {
     return test::wait_until([&] { return board.var_conn.get().contains(part); }, 10000);
   }
   static QStringList port_log_lines(const BoardController& board) {
-    QFile file(board.apply_safe_log().path());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split('\n').filter("serial ports present: ");
+    return test::file_lines(board.apply_safe_log().path()).filter("serial ports present: ");
   }
 
   test::TempLogs logs_;
-  QTemporaryDir ports_dir_;
-  QByteArray saved_;
+  test::PortDir ports_dir_;
   QString language_ = QStringLiteral("en");
   QMutex ports_mutex_;
   QList<PresentPort> ports_;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include "board/wire.h"
 #include "support/board_fixture.h"
@@ -11,11 +10,7 @@
 namespace velmarin {
 namespace {
 
-QStringList file_lines(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+using test::file_lines;
 
 class ReadbackEndings : public test::BoardFixture {
  protected:

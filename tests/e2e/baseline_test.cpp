@@ -1,8 +1,6 @@
 // What a board holds, and nothing else, becomes the baseline: against the simulator.
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include "support/board_fixture.h"
 #include "support/sim_board.h"
 
@@ -12,13 +10,7 @@ namespace {
 using test::SimBoard;
 
 QStringList apply_log(SimBoard& b) {
-  QFile f(b.board->apply_safe_log().path());
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QStringList out;
-  for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
-    out << line.mid(line.indexOf("[APPLY_SAFE] ") + 13);
-  }
-  return out;
+  return test::apply_log_messages(*b.board);
 }
 
 bool wait_for_arduino(SimBoard& b, const QString& prefix, int ms = 10000) {

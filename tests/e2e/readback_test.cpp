@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -15,18 +14,10 @@ namespace {
 
 using test::SimBoard;
 
-QStringList file_lines(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+using test::file_lines;
 
 QStringList apply_log(SimBoard& b) {
-  QStringList out;
-  for (const QString& line : file_lines(b.board->apply_safe_log().path())) {
-    out << line.mid(line.indexOf("[APPLY_SAFE] ") + 13);
-  }
-  return out;
+  return test::apply_log_messages(*b.board);
 }
 
 TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "app/app.h"
+#include "support/port_dir.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -21,25 +20,19 @@ class AppFixture : public ::testing::Test {
   explicit AppFixture(int settle_ms = 350) : settle_ms_(settle_ms) {}
 
   void SetUp() override {
-    saved_port_dir_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
     app_ = std::make_unique<App>(&prompter_, "en");
     app_->show();
     pump_for(settle_ms_);
   }
-  void TearDown() override {
-    app_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_port_dir_);
-  }
+  void TearDown() override { app_.reset(); }
 
   TempLogs logs_;
-  QTemporaryDir ports_;
+  PortDir ports_;
   ScriptedPrompter prompter_;
   std::unique_ptr<App> app_;
 
  private:
   int settle_ms_;
-  QByteArray saved_port_dir_;
 };
 
 }  // namespace velmarin::test

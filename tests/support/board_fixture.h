@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "board/board_controller.h"
 #include "link/raw_frame_log.h"
 #include "support/baseline.h"
+#include "support/log_lines.h"
+#include "support/port_dir.h"
 #include "support/pty_sink.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -32,8 +32,6 @@ inline void settle_board(BoardController& board, int ms = 250) {
 class BoardFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_port_dir_ = qgetenv("VELMARIN_PORT_DIR");
-    qputenv("VELMARIN_PORT_DIR", ports_.path().toUtf8());
     BoardEnvironment env;
     env.prompter = &prompter_;
     env.other_boards_pending = [this](const BoardController*) { return other_boards_; };
@@ -44,7 +42,6 @@ class BoardFixture : public ::testing::Test {
   void TearDown() override {
     board_.reset();
     sink_.reset();
-    qputenv("VELMARIN_PORT_DIR", saved_port_dir_);
   }
 
   BoardController& board() { return *board_; }
@@ -75,16 +72,7 @@ class BoardFixture : public ::testing::Test {
   void settle(int ms = 250) { settle_board(*board_, ms); }
 
   // Messages of the apply-safe log, without their time stamps.
-  QStringList apply_log() const {
-    QFile file(board_->apply_safe_log().path());
-    QStringList out;
-    if (!file.open(QIODevice::ReadOnly)) return out;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-      const qsizetype at = line.indexOf(QStringLiteral("[APPLY_SAFE] "));
-      out << (at < 0 ? line : line.mid(at + 13));
-    }
-    return out;
-  }
+  QStringList apply_log() const { return apply_log_messages(*board_); }
   // Apply-safe log messages written after the first `skip` ones.
   QStringList apply_log_since(qsizetype skip) const { return apply_log().mid(skip); }
 
@@ -92,10 +80,9 @@ class BoardFixture : public ::testing::Test {
   // Every frame a command hands to the worker leaves a TXQ or TX_DROP row, so these rows tell what
   // a command tried to send even when no board is there.
   QStringList raw_rows(const QString& kind) const {
-    QFile file(logs_.file(RawFrameLog::file_name_for(board_->board_name())));
     QStringList rows;
-    if (!file.open(QIODevice::ReadOnly)) return rows;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         file_lines(logs_.file(RawFrameLog::file_name_for(board_->board_name())))) {
       if (line.section(',', 1, 1) == kind) rows << line.section(',', 2);
     }
     return rows;
@@ -104,8 +91,7 @@ class BoardFixture : public ::testing::Test {
   QStringList handed_to_worker() const { return raw_rows("TXQ") + raw_rows("TX_DROP"); }
 
   TempLogs logs_;
-  QTemporaryDir ports_;
-  QByteArray saved_port_dir_;
+  PortDir ports_;
   ScriptedPrompter prompter_;
   QStringList other_boards_;
   std::unique_ptr<BoardController> board_;
