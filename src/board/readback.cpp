@@ -106,6 +106,7 @@ void Readback::start() {
   }
   received_.clear();
   fpwm_other_khz_.reset();
+  held_pwm_answer_.reset();
   answered_ = ParamSet();
   start_values_ = collect_params(board_.params()).params;
   any_answer_.store(false);
@@ -207,15 +208,26 @@ void Readback::apply_frame(const Frame& frame) {
 }
 
 // The board's PWM frequencies: motors 1-2 into the editor, the other timer kept so that a frequency
-// frame never changes it. Board-wide, so a read-back limited to one motor leaves it alone.
+// frame never changes it. Board-wide, so a read-back limited to one motor leaves them alone; it
+// holds the answer for the case that it is widened to both motors before it ends.
 void Readback::take_pwm_frequency(const Frame& f) {
-  if (motor_filter_ != 0) return;
+  if (motor_filter_ != 0) {
+    held_pwm_answer_ = f;
+    return;
+  }
+  held_pwm_answer_.reset();
   {
     ChangeTracker::Suppress quiet(board_.changes());
     board_.params().v_fpwm_khz.set(QString::number(f.v1));
   }
   answered_.set(QStringLiteral("fpwm_khz"), QString::number(f.v1));
   fpwm_other_khz_ = f.v2;
+}
+
+void Readback::widen_to_both_motors() {
+  motor_filter_ = 0;
+  if (const std::optional<Frame> held = held_pwm_answer_; held && active())
+    take_pwm_frequency(*held);
 }
 
 namespace {

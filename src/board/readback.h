@@ -32,6 +32,9 @@ class Readback : public QObject {
   // 0: all ids; 1 or 2: only that motor's seven ids are written and counted.
   int motor_filter() const { return motor_filter_; }
   void set_motor_filter(int motor) { motor_filter_ = motor; }
+  // A one-motor read-back becomes one of both motors, keeping the answers it already has,
+  // the board-wide PWM frequencies included.
+  void widen_to_both_motors();
 
   // 80 ms after connect: starts a read-back in Monitor mode.
   void maybe_start();
@@ -79,7 +82,8 @@ class Readback : public QObject {
   int motor_filter_ = 0;
   QSet<int> received_;
   std::optional<std::vector<QByteArray>> saved_poll_cmds_;
-  std::optional<int> fpwm_other_khz_;  // the board's second PWM frequency, when it answered `~`
+  std::optional<int> fpwm_other_khz_;     // the board's second PWM frequency, when it answered `~`
+  std::optional<Frame> held_pwm_answer_;  // `~` answered while limited to one motor
   ParamSet answered_;      // key -> the board's value, from this read-back's decoded answers
   ParamSet start_values_;  // the editor's valid values at the start, for keys not answered
   std::atomic<bool> any_answer_{false};  // some frame arrived since the start

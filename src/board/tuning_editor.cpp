@@ -109,7 +109,7 @@ void TuningEditor::tune_restore_motor(int motor) {
     } else if (rb.motor_filter() != motor) {
       // A read-back under way for the other motor or for both: widen it to both, so the
       // answers it already has are kept and this motor's are taken too.
-      rb.set_motor_filter(0);
+      rb.widen_to_both_motors();
     }
     return;
   }
