@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +21,7 @@
 #include "app/firmware_window.h"
 #include "board/readback.h"
 #include "common/data_folder.h"
+#include "common/monotonic_clock.h"
 #include "i18n/language.h"
 #include "ui/board_panel.h"
 #include "ui/theme.h"
@@ -246,12 +246,12 @@ void App::closeEvent(QCloseEvent* event) {
 }
 
 void App::moveEvent(QMoveEvent* event) {
-  last_geometry_change_ = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  last_geometry_change_ = monotonic_seconds();
   QMainWindow::moveEvent(event);
 }
 
 void App::resizeEvent(QResizeEvent* event) {
-  last_geometry_change_ = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  last_geometry_change_ = monotonic_seconds();
   QMainWindow::resizeEvent(event);
 }
 

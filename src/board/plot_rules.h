@@ -28,7 +28,7 @@ ViewRange view_range(double t_last);
 
 // Whether a tick redraws, and which charts. Redraws are at least 0.12 s apart and none happen
 // while the main window moves or resizes (until 0.25 s after its last geometry change), so that
-// dragging the window stays smooth; the history keeps growing meanwhile. Times are wall-clock
+// dragging the window stays smooth; the history keeps growing meanwhile. Times are monotonic
 // seconds, the same clock the main window records its geometry changes with.
 class PlotRedrawGate {
  public:

@@ -3,16 +3,13 @@
 #include <QDateTime>
 #include <chrono>
 
+#include "common/monotonic_clock.h"
 #include "motion/tick_schedule.h"
 
 namespace velmarin {
 
 MotionClock MotionClock::real() {
-  return {[] {
-            using namespace std::chrono;
-            return duration<double>(steady_clock::now().time_since_epoch()).count();
-          },
-          [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }};
+  return {monotonic_seconds, [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }};
 }
 
 MotionLoop::MotionLoop(MotionShared& shared, MotionBoard& board, const QString& board_name,

@@ -13,7 +13,7 @@ class TextBindings;
 // What a board panel needs from the main window that holds it: text bindings that follow the
 // language, translation, the board set (for copying between boards), the all-boards INI profile
 // (the profiles card's buttons), the window whose height decides the compact level, and when that
-// window last moved or resized (wall-clock seconds; charts wait for it to settle).
+// window last moved or resized (monotonic seconds; charts wait for it to settle).
 class PanelHost {
  public:
   virtual ~PanelHost() = default;

@@ -1,7 +1,6 @@
 #include "ui/panel_plots.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "board/board_controller.h"
+#include "common/monotonic_clock.h"
 #include "ui/panel_host.h"
 #include "ui/plots_window.h"
 #include "ui/series_box.h"
@@ -20,16 +20,8 @@
 
 namespace velmarin {
 
-namespace {
-
-double wall_clock_seconds() {
-  return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
-}  // namespace
-
 PanelPlots::PanelPlots(BoardController& board, PanelHost& host, QObject* parent)
-    : QObject(parent), board_(board), host_(host), clock_(wall_clock_seconds) {
+    : QObject(parent), board_(board), host_(host), clock_(monotonic_seconds) {
   created_at_ = clock_();
 }
 

@@ -29,7 +29,7 @@ class TelemetryChart;
 class PanelPlots : public QObject {
   Q_OBJECT
  public:
-  using Clock = std::function<double()>;  // wall-clock seconds
+  using Clock = std::function<double()>;  // monotonic seconds
 
   PanelPlots(BoardController& board, PanelHost& host, QObject* parent = nullptr);
   ~PanelPlots() override;
