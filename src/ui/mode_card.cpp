@@ -259,8 +259,7 @@ QGridLayout* ModeCard::build_generator_grid() {
 
 void ModeCard::show_mode(const QString& code) {
   manual_frame_->setVisible(code == QLatin1String("manual"));
-  generator_frame_->setVisible(code == QLatin1String("sine") || code == QLatin1String("triangle") ||
-                               code == QLatin1String("square") || code == QLatin1String("motion"));
+  generator_frame_->setVisible(is_generator_code(code));
   description_->setText(host_.translate(MotionModes::description_key(code)));
 }
 
