@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -143,6 +145,7 @@ QWidget* App::build_header() {
   link->setAccessibleName(QStringLiteral("Website"));
   h->addWidget(link);
   h->addStretch(1);
+  build_stop_all(h);
 
   h->addWidget(build_language_switch(header));
   h->addSpacing(8);
@@ -202,6 +205,44 @@ void App::rebuild_help_menu() {
 
 QDialog* App::open_help(HelpDoc doc) {
   return open_help_window(this, doc, lang(), [this](const QString& key) { return translate(key); });
+}
+
+// Always in sight, whatever tab or scroll position: the one control that must never be hunted for.
+void App::build_stop_all(QHBoxLayout* h) {
+  QWidget* header = h->parentWidget();
+  stop_all_status_ = muted_label({}, header);
+  stop_all_status_->setWordWrap(true);
+  stop_all_status_->setMaximumWidth(420);
+  status_line(stop_all_status_, QStringLiteral("Stop all status"));
+  h->addWidget(stop_all_status_);
+  h->addSpacing(8);
+  stop_all_button_ = new QPushButton(header);
+  stop_all_button_->setObjectName(QStringLiteral("stop_all"));
+  stop_all_button_->setProperty(theme::kRoleProperty, QStringLiteral("stop"));
+  stop_all_button_->setAccessibleName(QStringLiteral("Stop all"));
+  stop_all_button_->setCursor(Qt::PointingHandCursor);
+  bindings_.add(stop_all_button_, QStringLiteral("btn_stop_all"), QStringLiteral("Stop all"),
+                [](QObject* w, const QString& t) { static_cast<QPushButton*>(w)->setText(t); });
+  bindings_.add(stop_all_button_, QStringLiteral("tt_stop_all"), QString(),
+                [](QObject* w, const QString& t) { static_cast<QPushButton*>(w)->setToolTip(t); });
+  connect(stop_all_button_, &QPushButton::clicked, this, &App::stop_all);
+  h->addWidget(stop_all_button_);
+  h->addSpacing(14);
+
+  // Escape anywhere in the program's windows, unless a dialog is open (it takes Escape itself).
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::ApplicationShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (QApplication::activeModalWidget() == nullptr &&
+        QApplication::activePopupWidget() == nullptr)
+      stop_all();
+  });
+}
+
+void App::stop_all() {
+  const QStringList lines = boards_->stop_all();
+  stop_all_status_->setText(lines.isEmpty() ? translate(QStringLiteral("stop_all_nothing"))
+                                            : lines.join(u'\n'));
 }
 
 FirmwareWindow* App::open_firmware_window() {

@@ -16,6 +16,8 @@
 #include "ui/text_bindings.h"
 
 class QButtonGroup;
+class QHBoxLayout;
+class QPushButton;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -75,6 +77,12 @@ class App : public QMainWindow, public PanelHost {
   }
   static QString window_title();
 
+  // "Stop all" (the header's button, or Escape while no dialog is open): every board that sends
+  // targets stops where its motors stand and goes to Monitor; the header says what was stopped.
+  void stop_all();
+  QPushButton* stop_all_button() const { return stop_all_button_; }
+  QLabel* stop_all_status() const { return stop_all_status_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -83,6 +91,7 @@ class App : public QMainWindow, public PanelHost {
  private:
   QWidget* build_header();
   QWidget* build_language_switch(QWidget* parent);
+  void build_stop_all(QHBoxLayout* header);
   void rebuild_help_menu();
   void on_tab_changed(int index);
   void rebuild_all_copy_menus();
@@ -100,6 +109,8 @@ class App : public QMainWindow, public PanelHost {
   std::vector<BoardPanel*> panels_;
   QLabel* logo_label_ = nullptr;
   QToolButton* help_button_ = nullptr;
+  QPushButton* stop_all_button_ = nullptr;
+  QLabel* stop_all_status_ = nullptr;
   QMenu* help_menu_ = nullptr;
   QRadioButton* radio_pl_ = nullptr;
   QRadioButton* radio_en_ = nullptr;

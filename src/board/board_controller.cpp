@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <algorithm>
 
 #include "board/com_number.h"
 #include "board/wire.h"
+#include "common/monotonic_clock.h"
 #include "i18n/strings.h"
 
 namespace velmarin {
@@ -24,6 +26,10 @@ class ControllerMotionBoard : public MotionBoard {
     return (motor == 1 ? board_.m1 : board_.m2).feedback_raw.load();
   }
   bool send_word(char letter, int value) override { return board_.send_word(letter, value); }
+  std::uint64_t link_epoch() const override { return board_.link_epoch(); }
+  bool send_target(char letter, int value, std::uint64_t epoch) override {
+    return board_.send_target_in(letter, value, epoch);
+  }
 
  private:
   BoardController& board_;
@@ -48,6 +54,9 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
   udp_ = std::make_unique<UdpListener>(motion_shared_, MotionClock::real().monotonic,
                                        [this](const QString& line) { write_apply_safe_log(line); });
   modes_.udp_start_listener = [this] { udp_->udp_start_listener(); };
+  modes_.link_epoch = [this] { return link_epoch(); };
+  silence_timer_.setInterval(250);
+  QObject::connect(&silence_timer_, &QTimer::timeout, this, [this] { refresh_silence(); });
   modes_.udp_settings = [] {
     const UdpConfig cfg = udp_load_config();
     return std::pair{cfg.timeout_text(), cfg.enabled()};
@@ -94,8 +103,13 @@ void BoardController::connect() {
     prompter().error(QStringLiteral("COM"), com.error);
     return;
   }
+  if (refuse_port_held_elsewhere(com.port)) return;
   feedback_seen_[0] = false;
   feedback_seen_[1] = false;
+  last_answer_s_ = 0.0;
+  link_opened_s_ = 0.0;
+  link_text_.clear();
+  connect_serial_.fetch_add(1);
   BoardConfig cfg{board_name_, com.port, kBaud};
   auto worker = std::make_shared<SerialBoardWorker>(
       cfg, [this](const Frame& f) { on_frame(f); }, [this](const QString& t) { on_status(t); },
@@ -116,7 +130,48 @@ void BoardController::connect() {
   QTimer::singleShot(250, this,
                      [this, weak = std::weak_ptr(worker)] { manual_targets_after_connect(weak); });
   start_reading_the_board(QStringLiteral("connect"));
+  shown_silence_s_ = 0;
+  var_conn_warning.set(0);
+  silence_timer_.start();
+  modes_.refresh_hold();
   emit connection_changed(true);
+}
+
+// Two tabs on one port would fight over it: the one that failed keeps retrying and takes the
+// board over as soon as the other lets go, driving it with whatever mode it shows.
+bool BoardController::refuse_port_held_elsewhere(const QString& port) {
+  const QString holder = env_.port_holder ? env_.port_holder(this, port) : QString();
+  if (holder.isEmpty()) return false;
+  const QString text = fill(translate(QStringLiteral("conn_port_in_this_program")),
+                            {{QStringLiteral("port"), port}, {QStringLiteral("holder"), holder}});
+  var_conn.set(board_name_ + QStringLiteral(": ") + text);
+  write_apply_safe_log(QStringLiteral("connect refused: %1 is held by %2").arg(port, holder));
+  prompter().error(QStringLiteral("COM"), text);
+  return true;
+}
+
+std::uint64_t BoardController::link_epoch() const {
+  const auto w = worker_.get();
+  if (!w) return 0;
+  return (static_cast<std::uint64_t>(connect_serial_.load()) << 32) | (w->openings() & 0xffffffffu);
+}
+
+bool BoardController::send_target_in(char letter, int value, std::uint64_t epoch) {
+  const auto w = worker_.get();
+  const QByteArray frame = wire::word_frame(letter, value);
+  if (!w) return false;
+  if (epoch == 0 || epoch >> 32 != connect_serial_.load()) {
+    w->log().write("TX_DROP", frame);  // computed for an earlier connection
+    return false;
+  }
+  return w->send_in_opening(frame, epoch & 0xffffffffu);
+}
+
+bool BoardController::telemetry_fresh() const {
+  const auto w = worker_.get();
+  if (!w || !w->port_open()) return false;
+  const double last = last_answer_s_.load();
+  return last > 0.0 && last >= link_opened_s_.load() && monotonic_seconds() - last < 1.0;
 }
 
 // Only what this board reports during this connection may stand for what it holds: the baseline
@@ -150,6 +205,11 @@ void BoardController::disconnect() {
   }
   connected_ = false;
   connection_state_ = ConnectionState::Disconnected;
+  silence_timer_.stop();
+  link_text_.clear();
+  shown_silence_s_ = 0;
+  var_conn_warning.set(0);
+  modes_.refresh_hold();
   // What a board reported about its motors says nothing once the link is gone.
   cut_out_flags_.store(-1);
   shown_cut_out_flags_ = 0;
@@ -195,6 +255,7 @@ void BoardController::refresh_com_label() {
 
 void BoardController::on_frame(const Frame& frame) {
   try {
+    last_answer_s_.store(monotonic_seconds());
     note_cut_out_flags(frame);
     if (readback_.on_frame_worker(frame)) return;
     update_telemetry(frame);
@@ -231,13 +292,15 @@ void BoardController::on_status(const QString& text) {
   const qsizetype at = text.indexOf(kConnectError);
   if (at < 0) {
     const bool opened = text.contains(QStringLiteral(": CONNECTED "));
+    if (opened) {
+      // Here on the worker thread, before the first answer of this opening can arrive: positions
+      // reported before it say nothing about where the motors stand now.
+      link_opened_s_.store(monotonic_seconds());
+      feedback_seen_[0] = false;
+      feedback_seen_[1] = false;
+    }
     QMetaObject::invokeMethod(
-        this,
-        [this, text, opened] {
-          var_conn.set(text);
-          if (opened) on_link_opened();
-        },
-        Qt::QueuedConnection);
+        this, [this, text, opened] { on_link_status(text, opened); }, Qt::QueuedConnection);
     return;
   }
   // Listing the ports touches the system's device registry: done here, on the worker's thread,
@@ -249,20 +312,76 @@ void BoardController::on_status(const QString& text) {
       Qt::QueuedConnection);
 }
 
+void BoardController::on_link_status(const QString& text, bool opened) {
+  var_conn.set(text);
+  if (!connected_) return;
+  if (opened) {
+    link_text_ = text;
+    shown_silence_s_ = 0;
+    var_conn_warning.set(0);
+    on_link_opened();
+  } else {
+    link_text_.clear();  // IO ERROR or DISCONNECTED: the line says what happened, not silence
+    shown_silence_s_ = 0;
+    var_conn_warning.set(0);
+  }
+}
+
 // The port opened again by itself after an outage: the board may have reset and lost what it
 // held, so this is a new connection as far as the baseline goes.
 void BoardController::on_link_opened() {
   if (!connected_) return;
+  modes_.refresh_hold();  // a generator or UDP mode waits for Start again
   if (!link_opened_) {
     link_opened_ = true;
     return;
   }
   readback_.abort();
-  // Positions reported before the outage say nothing about where the motors stand now.
-  feedback_seen_[0] = false;
-  feedback_seen_[1] = false;
   motion_->worker_changed();
   start_reading_the_board(QStringLiteral("link came back"));
+}
+
+// A board that opens but says nothing (wrong sketch, wrong baud, held in reset) must not look
+// like a healthy connection: after a second without any answer the line says so.
+void BoardController::refresh_silence() {
+  const auto w = worker_.get();
+  int silent_s = 0;
+  if (w && w->port_open() && !link_text_.isEmpty()) {
+    const double since = std::max(last_answer_s_.load(), link_opened_s_.load());
+    const double quiet = monotonic_seconds() - since;
+    if (since > 0.0 && quiet >= 1.0) silent_s = static_cast<int>(quiet);
+  }
+  if (silent_s == shown_silence_s_) return;
+  shown_silence_s_ = silent_s;
+  var_conn_warning.set(silent_s > 0 ? 1 : 0);
+  if (link_text_.isEmpty()) return;
+  var_conn.set(silent_s == 0 ? link_text_
+                             : link_text_ + QStringLiteral(" — ") +
+                                   fill(translate(QStringLiteral("conn_no_answer")),
+                                        {{QStringLiteral("n"), QString::number(silent_s)}}));
+}
+
+QString BoardController::stop_and_hold() {
+  const QString code = modes_.current_code();
+  if (code == QLatin1String("monitor")) return {};
+  const QString shown = var_mode.get();
+  modes_.stop_to_monitor();  // the snapshot says Monitor from here on
+  motion_->wait_for_tick();  // a tick that copied the old mode has queued what it queues
+  QStringList held;
+  for (int motor : {1, 2}) {
+    if (!feedback_reported(motor)) continue;
+    const int where = std::clamp((motor == 1 ? m1 : m2).feedback.load(), 0, 1023);
+    if (send_word(motor == 1 ? wire::kTargetM1 : wire::kTargetM2, where)) {
+      held << QStringLiteral("M%1=%2").arg(motor).arg(where);
+    }
+  }
+  write_apply_safe_log(QStringLiteral("STOP_ALL mode=%1 hold=%2")
+                           .arg(code, held.isEmpty() ? QStringLiteral("none") : held.join(u' ')));
+  const QString line =
+      fill(translate(QStringLiteral("stop_all_board")),
+           {{QStringLiteral("board"), board_name_}, {QStringLiteral("mode"), shown}});
+  post_arduino_status(line);
+  return line;
 }
 
 // The low bits of v1 in `a`, `b` and `Y` answers say which motors the board has cut out (bit 0

@@ -3,7 +3,9 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "board/readback.h"
 #include "board/status_lines.h"
 #include "board/tuning_editor.h"
+#include "common/observable_int.h"
 #include "common/observable_text.h"
 #include "link/frame.h"
 #include "link/port_diagnosis.h"
@@ -42,6 +45,9 @@ struct BoardEnvironment {
   // The serial ports this machine offers, named in connect-error hints; the real list when absent.
   // Called on the serial worker's thread.
   std::function<QList<PresentPort>()> serial_ports;
+  // The name of another board of this program that holds `port` (connected, or trying to open
+  // it), or empty. Two tabs on one port would each drive the board the other one shows.
+  std::function<QString(const class BoardController*, const QString& port)> port_holder;
 };
 
 // The shared reference to a board's serial worker. Set and cleared on the UI thread; read from the
@@ -85,6 +91,8 @@ class BoardController : public QObject {
   ObservableText var_com_label;  // "Board 1  COM #", shown before the COM entry
   // Motors the board has cut out (disabled until `ena`), one line each; empty when none.
   ObservableText var_cut_out;
+  // 1 while the connection line warns (the board has not answered for a second or more).
+  ObservableInt var_conn_warning{0};
 
   void connect();
   void disconnect();
@@ -98,6 +106,17 @@ class BoardController : public QObject {
   int connection_baud() const { return connection_baud_; }
   std::shared_ptr<SerialBoardWorker> worker() const { return worker_.get(); }
   bool has_worker() const { return worker_.get() != nullptr; }
+  // Names the present opening of the link: a new value for every connect and every reopening of
+  // the port after an outage; 0 without a worker. Any thread.
+  std::uint64_t link_epoch() const;
+  // Queues a motor target only while the link is still in `epoch`. Any thread.
+  bool send_target_in(char letter, int value, std::uint64_t epoch);
+  // Telemetry answers arrive: the port is open and the board answered within the last second.
+  bool telemetry_fresh() const;
+  // Stop all: a board in a mode that sends targets gets its motors' present feedback as targets
+  // once (it stops where it stands) and goes to Monitor. Returns what was done, for the status
+  // line; empty when the board was in Monitor.
+  QString stop_and_hold();
 
   MotorTelemetry m1;
   MotorTelemetry m2;
@@ -179,6 +198,9 @@ class BoardController : public QObject {
   void note_cut_out_flags(const Frame& frame);
   void show_connect_error(const QString& text, PortProblem problem,
                           const QList<PresentPort>& ports);
+  bool refuse_port_held_elsewhere(const QString& port);
+  void on_link_status(const QString& text, bool opened);
+  void refresh_silence();
 
   const QString board_name_;
   BoardEnvironment env_;
@@ -204,6 +226,14 @@ class BoardController : public QObject {
   int connection_baud_ = kBaud;
   WorkerRef worker_;
   std::atomic<bool> feedback_seen_[2] = {false, false};
+  std::atomic<std::uint32_t> connect_serial_{0};  // one more for every connect
+  // Monotonic seconds of the last telemetry answer and of the port's last opening (worker thread
+  // writes); a board that says nothing after an opening is not shown as healthy.
+  std::atomic<double> last_answer_s_{0.0};
+  std::atomic<double> link_opened_s_{0.0};
+  QString link_text_;  // the link's own connection line while its port is open
+  int shown_silence_s_ = 0;
+  QTimer silence_timer_;
   // The loop's view of this board; the loop itself goes first on destruction (it sends through
   // the worker reference and reads the telemetry).
   std::unique_ptr<MotionBoard> motion_board_;

@@ -13,6 +13,9 @@ BoardSet::BoardSet(Prompter* prompter, const QString& initial_language, QObject*
       return any_other_panels_pending(b);
     };
     env.worker_timing = timing;
+    env.port_holder = [this](const BoardController* b, const QString& port) {
+      return port_holder(b, port);
+    };
     boards_.push_back(
         std::make_unique<BoardController>(QStringLiteral("Board %1").arg(i + 1), env));
   }
@@ -37,6 +40,27 @@ QStringList BoardSet::any_other_panels_pending(const BoardController* current) c
     if (s == ApplyState::READY_SAFE || s == ApplyState::READY_RISKY) names << b->board_name();
   }
   return names;
+}
+
+QString BoardSet::port_holder(const BoardController* asking, const QString& port) const {
+  for (const auto& b : boards_) {
+    if (b.get() == asking || !(b->connected() || b->has_worker())) continue;
+    if (b->connection_port().compare(port, Qt::CaseInsensitive) == 0) return b->board_name();
+  }
+  return {};
+}
+
+QStringList BoardSet::stop_all() {
+  QStringList lines;
+  for (auto& b : boards_) {
+    try {
+      const QString line = b->stop_and_hold();
+      if (!line.isEmpty()) lines << line;
+    } catch (...) {
+      // the other boards are still stopped
+    }
+  }
+  return lines;
 }
 
 void BoardSet::shutdown() {

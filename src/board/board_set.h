@@ -36,6 +36,13 @@ class BoardSet : public QObject {
   // Names of the other boards, in tab order, whose apply state is READY_SAFE or READY_RISKY.
   QStringList any_other_panels_pending(const BoardController* current) const;
 
+  // The other board (tab order) that is connected to `port` or trying to open it; empty when none.
+  QString port_holder(const BoardController* asking, const QString& port) const;
+
+  // Stop all: every board that sends targets is held where its motors stand and set to Monitor.
+  // One line per board that was stopped; failures do not stop the rest.
+  QStringList stop_all();
+
   // Disconnects every board in tab order (stopping its worker); failures do not stop the rest.
   void shutdown();
 

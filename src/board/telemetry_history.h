@@ -45,6 +45,10 @@ class TelemetryHistory {
   TelemetryHistory();
 
   void append(const TelemetrySample& s);
+  void clear() {
+    head_ = 0;
+    size_ = 0;
+  }
   int size() const { return size_; }
   // Sample i counted from the oldest (0 <= i < size()).
   TelemetrySample at(int i) const;

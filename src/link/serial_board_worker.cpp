@@ -113,10 +113,19 @@ bool SerialBoardWorker::thread_alive() const {
 }
 
 bool SerialBoardWorker::send(const QByteArray& payload) {
+  return queue_or_refuse(payload, nullptr);
+}
+
+bool SerialBoardWorker::send_in_opening(const QByteArray& payload, std::uint64_t opening) {
+  return queue_or_refuse(payload, &opening);
+}
+
+bool SerialBoardWorker::queue_or_refuse(const QByteArray& payload, const std::uint64_t* opening) {
   bool accepted = false;
   {
     QMutexLocker lock(&tx_mutex_);
-    if (!stop_flag_.load() && thread_alive() && port_open_.load()) {
+    if (!stop_flag_.load() && thread_alive() && port_open_.load() &&
+        (opening == nullptr || *opening == openings_.load())) {
       log_.write("TXQ", payload);
       tx_queue_.push_back(payload);
       accepted = true;
@@ -133,6 +142,7 @@ bool SerialBoardWorker::send(const QByteArray& payload) {
 void SerialBoardWorker::set_port_open(bool open) {
   {
     QMutexLocker lock(&tx_mutex_);
+    if (open) openings_.fetch_add(1);
     port_open_.store(open);
   }
   if (!open) drop_queued();

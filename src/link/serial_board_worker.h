@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -67,7 +68,13 @@ class SerialBoardWorker {
   // stopping, stopped or never started: nothing is kept for a later opening, so a command given
   // during an outage can never reach the motors after it. True means queued, not written.
   bool send(const QByteArray& payload);
+  // As `send`, but only while the port is in the opening numbered `opening` (see `openings`): a
+  // frame meant for one opening of the port never reaches the board through a later one.
+  bool send_in_opening(const QByteArray& payload, std::uint64_t opening);
   bool port_open() const { return port_open_.load(); }
+  // How many times the port has opened so far. It changes before the port takes any frame of
+  // the new opening, so a caller that keeps the number it saw knows when the link came back.
+  std::uint64_t openings() const { return openings_.load(); }
   void set_poll_cmds(std::vector<QByteArray> cmds);
   std::vector<QByteArray> poll_cmds() const;
   void set_poll_hz(double hz);
@@ -102,6 +109,7 @@ class SerialBoardWorker {
   // frame with a TX_DROP row.
   void set_port_open(bool open);
   void drop_queued();
+  bool queue_or_refuse(const QByteArray& payload, const std::uint64_t* opening);
 
   const BoardConfig cfg_;
   const FrameHandler on_frame_;
@@ -115,6 +123,7 @@ class SerialBoardWorker {
   std::atomic<bool> wake_pending_{false};
   std::atomic<double> period_s_;
   std::atomic<bool> port_open_{false};
+  std::atomic<std::uint64_t> openings_{0};  // changed under tx_mutex_
 
   // Guards the queue together with the stop flag's and the port's state changes, so a frame is
   // either queued before the port closes or the worker stops (and then written or dropped with a

@@ -68,6 +68,10 @@ void MotionLoop::worker_changed() {
   wake_.notify_all();
 }
 
+void MotionLoop::wait_for_tick() {
+  std::lock_guard lock(tick_mutex_);
+}
+
 bool MotionLoop::sleep_for(double seconds) {
   std::unique_lock lock(wake_mutex_);
   wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_; });
@@ -104,7 +108,10 @@ void MotionLoop::run() {
       schedule.rebase(clock_.monotonic());
       continue;
     }
-    run_tick(now, *dt);
+    {
+      std::lock_guard tick_lock(tick_mutex_);
+      run_tick(now, *dt);
+    }
     if (has_probe_.load()) {
       std::lock_guard lock(probe_mutex_);
       if (probe_) probe_(now - deadline, *dt);

@@ -50,6 +50,9 @@ class MotionLoop {
 
   // The board got or lost its worker: a loop waiting for a connect looks again.
   void worker_changed();
+  // Returns once no tick is running: a tick that started before the call has queued its targets.
+  // Stop all changes the snapshot, then waits here, so its hold target is the last one sent.
+  void wait_for_tick();
 
   // Called by the motion thread after every connected tick with its lateness (wake-up minus
   // deadline) and dt, in seconds. For measurements; null to remove.
@@ -84,6 +87,7 @@ class MotionLoop {
   std::mutex probe_mutex_;
   TimingProbe probe_;  // under probe_mutex_
   std::atomic<bool> has_probe_{false};
+  std::mutex tick_mutex_;    // held by the motion thread while a tick runs
   std::mutex thread_mutex_;  // start and shutdown
   std::thread thread_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/board_controller.h"
+#include "common/monotonic_clock.h"
 #include "common/rounding.h"
 #include "motion/modes.h"
 
@@ -54,13 +55,43 @@ void MotionModes::on_mode_changed(bool initial) {
       } else if (is_generator_code(code)) {
         apply_safe_defaults_for_auto_modes();
         sine_set_centers_to_feedback();
+        arm();
       } else if (code == QLatin1String("udp")) {
+        arm();
         if (udp_start_listener) udp_start_listener();
       }
     } catch (...) {
     }
   }
   sync_motion_state_from_ui();
+}
+
+// Picking a mode or pressing Start is the user's intent for the link as it is now.
+void MotionModes::arm() {
+  armed_epoch_ = link_epoch ? link_epoch() : 0;
+  armed_at_ = monotonic_seconds();
+}
+
+void MotionModes::start_motion() {
+  const QString code = current_code();
+  if (code != QLatin1String("udp") && !is_generator_code(code)) return;
+  arm();
+  if (code == QLatin1String("udp") && udp_start_listener) udp_start_listener();
+  sync_motion_state_from_ui();
+}
+
+bool MotionModes::holding() const {
+  const QString code = current_code();
+  if (code != QLatin1String("udp") && !is_generator_code(code)) return false;
+  const std::uint64_t now = link_epoch ? link_epoch() : 0;
+  return now != 0 && now != armed_epoch_;
+}
+
+void MotionModes::refresh_hold() {
+  const bool h = holding();
+  if (h == shown_holding_) return;
+  shown_holding_ = h;
+  emit hold_changed(h);
 }
 
 void MotionModes::stop_to_monitor() {
@@ -194,12 +225,16 @@ void MotionModes::sync_motion_state_from_ui() {
     udp_steps(udp_settings ? udp_settings() : std::pair<QString, bool>{QString(), true}, steps);
   }
 
-  std::lock_guard lock(shared_.motion_lock);
+  std::unique_lock lock(shared_.motion_lock);
+  shared_.snapshot.armed_epoch = armed_epoch_;
+  shared_.snapshot.armed_at = armed_at_;
   shared_.snapshot.mode_display = display;
   shared_.snapshot.mode_code = code;
   shared_.snapshot.clip1 = clip1;
   shared_.snapshot.clip2 = clip2;
   steps.apply(shared_.snapshot, shared_.udp);
+  lock.unlock();
+  refresh_hold();  // a mode set by other means than a pick (INI, tests) shows its hold too
 }
 
 }  // namespace velmarin

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -45,15 +46,32 @@ class MotionModes : public QObject {
   std::function<void()> udp_start_listener;
   // Reads the UDP input's settings for the snapshot: time-out in ms (0 gives 250) and enabled.
   std::function<std::pair<QString, bool>()> udp_settings;
+  // The present opening of the board's link (TickIO::link_epoch); set by the owner.
+  std::function<std::uint64_t()> link_epoch;
+
+  // "Start": the selected generator or UDP mode moves in the present opening of the link.
+  void start_motion();
+  // The selected generator or UDP mode waits for Start: the link opened (or came back) since the
+  // user last started it. False while there is no link.
+  bool holding() const;
+  // Tells the view when `holding` changed; runs with every copy into the snapshot and after
+  // connects and link returns.
+  void refresh_hold();
 
  signals:
   // The view shows the frame and the description of this mode.
   void mode_shown(const QString& code);
+  void hold_changed(bool holding);
 
  private:
   BoardController& board_;
   MotionShared& shared_;
+  void arm();
+
   QString remembered_code_ = QStringLiteral("monitor");  // survives a change of language
+  std::uint64_t armed_epoch_ = 0;                        // see MotionSnapshot::armed_epoch
+  double armed_at_ = 0.0;
+  bool shown_holding_ = false;
 };
 
 }  // namespace velmarin

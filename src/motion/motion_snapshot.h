@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -23,6 +24,11 @@ struct MotionSnapshot {
   double sine_ph2 = 0.0;      // degrees
   std::optional<int> range1;  // percent; absent reads as 100
   std::optional<int> range2;
+  // The link opening (TickIO::link_epoch) in which the user last started a generator or UDP mode,
+  // and when (the loop's monotonic seconds). A connect or a return of the link gives a new
+  // opening, so motion holds until the user starts it again.
+  std::uint64_t armed_epoch = 0;
+  double armed_at = 0.0;
 };
 
 // Targets received over UDP and the input's settings, beside the snapshot.

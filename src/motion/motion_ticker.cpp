@@ -21,8 +21,11 @@ TickRecord MotionTicker::tick(const MotionSnapshot& s, const UdpTargets& udp_fie
   const QString& code = s.mode_code;
   if (code == QLatin1String("manual")) {
     manual(s, io, r);
+  } else if ((code == QLatin1String("udp") || is_generator_code(code)) &&
+             held_after_connect(s, io, r)) {
+    // nothing moves until the user starts the mode in this opening of the link
   } else if (code == QLatin1String("udp")) {
-    udp(udp_fields, now, io, r);
+    udp(s, udp_fields, now, io, r);
   } else if (is_wave_code(code)) {
     wave(s, generator_settings(s), dt, io, r);
   } else if (code == QLatin1String("motion")) {
@@ -34,16 +37,26 @@ TickRecord MotionTicker::tick(const MotionSnapshot& s, const UdpTargets& udp_fie
   return r;
 }
 
+bool MotionTicker::held_after_connect(const MotionSnapshot& s, TickIO& io, TickRecord& r) {
+  if (s.armed_epoch == io.link_epoch()) return false;
+  r.suppress_reason = QStringLiteral("hold_after_connect");
+  seed_pending_ = true;  // once started, the slew limit counts from where the motors stand then
+  return true;
+}
+
 // A target that does not change is sent once. A pair the worker refused is not remembered as
-// sent, so it goes out as soon as the port takes frames again.
+// sent, so it goes out as soon as the port takes frames again, but only within the same opening
+// of the link: a slider moved while the board was away is not sent when it comes back.
 void MotionTicker::manual(const MotionSnapshot& s, TickIO& io, TickRecord& r) {
   const int t1 = std::clamp(s.manual_a, 0, 1023);
   const int t2 = std::clamp(s.manual_b, 0, 1023);
   r.a = t1;
   r.b = t2;
-  if (prev_code_ != QLatin1String("manual")) {
+  const std::uint64_t epoch = io.link_epoch();
+  if (prev_code_ != QLatin1String("manual") || epoch != manual_epoch_) {
     manual_last_a_ = t1;
     manual_last_b_ = t2;
+    manual_epoch_ = epoch;
     r.suppress_reason = QStringLiteral("manual_enter_sync");
     return;
   }
@@ -51,20 +64,23 @@ void MotionTicker::manual(const MotionSnapshot& s, TickIO& io, TickRecord& r) {
     r.suppress_reason = QStringLiteral("manual_steady");
     return;
   }
-  r.sent_a = io.send_word('A', t1);
-  r.sent_b = io.send_word('B', t2);
+  r.sent_a = io.send_target('A', t1, epoch);
+  r.sent_b = io.send_target('B', t2, epoch);
   if (r.sent_a && r.sent_b) {
     manual_last_a_ = t1;
     manual_last_b_ = t2;
   }
 }
 
-void MotionTicker::udp(const UdpTargets& u, double now, TickIO& io, TickRecord& r) {
+// Only a pair that arrived after the user started the mode is sent: one received before (or
+// before the link came back) is what the motion software wanted then, not now.
+void MotionTicker::udp(const MotionSnapshot& s, const UdpTargets& u, double now, TickIO& io,
+                       TickRecord& r) {
   if (!u.enabled) {
     r.suppress_reason = QStringLiteral("udp_disabled");
     return;
   }
-  if (!u.t1 || !u.t2 || u.last_rx <= 0.0) {
+  if (!u.t1 || !u.t2 || u.last_rx <= 0.0 || u.last_rx < s.armed_at) {
     r.suppress_reason = QStringLiteral("udp_waiting");
     return;
   }
@@ -75,8 +91,8 @@ void MotionTicker::udp(const UdpTargets& u, double now, TickIO& io, TickRecord& 
   }
   r.a = std::clamp(*u.t1, 0, 1023);
   r.b = std::clamp(*u.t2, 0, 1023);
-  r.sent_a = io.send_word('A', *r.a);
-  r.sent_b = io.send_word('B', *r.b);
+  r.sent_a = io.send_target('A', *r.a, s.armed_epoch);
+  r.sent_b = io.send_target('B', *r.b, s.armed_epoch);
 }
 
 void MotionTicker::advance_phase(double freq, double dt) {
@@ -91,8 +107,8 @@ void MotionTicker::wave(const MotionSnapshot& s, const GeneratorSettings& g, dou
   double (*shape)(double) = [](double x) { return std::sin(x); };
   if (s.mode_code == QLatin1String("triangle")) shape = tri_wave;
   if (s.mode_code == QLatin1String("square")) shape = square_wave;
-  send_safe(s.mode_code, clamp_target(g.c1 + g.amp1 * shape(phase_)),
-            clamp_target(g.c2 + g.amp2 * shape(phase_ + g.ph2)), g, s.clip1, s.clip2, io, r);
+  send_safe(s, clamp_target(g.c1 + g.amp1 * shape(phase_)),
+            clamp_target(g.c2 + g.amp2 * shape(phase_ + g.ph2)), g, io, r);
 }
 
 double MotionTicker::motion_envelope(double freq, double now) {
@@ -131,8 +147,8 @@ void MotionTicker::motion(const MotionSnapshot& s, const GeneratorSettings& g, d
       std::min(120.0, 30.0 + 0.22 * std::max(g.amp1, g.amp2) * std::max(0.25, env));
   *out1_ += std::clamp(raw1 - *out1_, -max_step, max_step);
   *out2_ += std::clamp(raw2 - *out2_, -max_step, max_step);
-  send_safe(s.mode_code, clamp_target(std::clamp(*out1_, 0.0, 1023.0)),
-            clamp_target(std::clamp(*out2_, 0.0, 1023.0)), g, s.clip1, s.clip2, io, r);
+  send_safe(s, clamp_target(std::clamp(*out1_, 0.0, 1023.0)),
+            clamp_target(std::clamp(*out2_, 0.0, 1023.0)), g, io, r);
 }
 
 // The slew limit counts from the last target the board accepted; after a change of mode it counts
@@ -140,9 +156,9 @@ void MotionTicker::motion(const MotionSnapshot& s, const GeneratorSettings& g, d
 // the target, so the next one must still be one step from what it did see. Where the motor
 // stands is taken from what the board reported in this connection; until it has reported both
 // motors, nothing is sent (a default or an old position could be far from the real one).
-void MotionTicker::send_safe(const QString& code, int t1, int t2, const GeneratorSettings& g,
-                             int clip1, int clip2, TickIO& io, TickRecord& r) {
-  if (prev_code_ != code) seed_pending_ = true;
+void MotionTicker::send_safe(const MotionSnapshot& s, int t1, int t2, const GeneratorSettings& g,
+                             TickIO& io, TickRecord& r) {
+  if (prev_code_ != s.mode_code) seed_pending_ = true;
   if (seed_pending_) {
     const std::optional<int> fb1 = io.feedback(1);
     const std::optional<int> fb2 = io.feedback(2);
@@ -154,12 +170,12 @@ void MotionTicker::send_safe(const QString& code, int t1, int t2, const Generato
     auto_last2_ = *fb2;
     seed_pending_ = false;
   }
-  const int safe1 = pc_safe_target(t1, g.c1, clip1, auto_last1_);
-  const int safe2 = pc_safe_target(t2, g.c2, clip2, auto_last2_);
+  const int safe1 = pc_safe_target(t1, g.c1, s.clip1, auto_last1_);
+  const int safe2 = pc_safe_target(t2, g.c2, s.clip2, auto_last2_);
   r.a = safe1;
   r.b = safe2;
-  r.sent_a = io.send_word('A', safe1);
-  r.sent_b = io.send_word('B', safe2);
+  r.sent_a = io.send_target('A', safe1, s.armed_epoch);
+  r.sent_b = io.send_target('B', safe2, s.armed_epoch);
   if (r.sent_a) auto_last1_ = safe1;
   if (r.sent_b) auto_last2_ = safe2;
 }

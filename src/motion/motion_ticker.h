@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 #include "motion/generators.h"
@@ -17,6 +18,15 @@ class TickIO {
   virtual std::optional<int> feedback(int motor) const = 0;
   // Queues one word frame; false when it was refused (no worker, port not open).
   virtual bool send_word(char letter, int value) = 0;
+  // Names the link's present opening: every connect and every reopening of the port after an
+  // outage gives a new value. 0 while there is no link.
+  virtual std::uint64_t link_epoch() const { return 0; }
+  // Queues a target only while the link is still in `epoch`: a target computed for one opening
+  // never reaches the board through a later one.
+  virtual bool send_target(char letter, int value, std::uint64_t epoch) {
+    (void)epoch;
+    return send_word(letter, value);
+  }
 };
 
 // The story of one connected tick, for the tick log.
@@ -50,8 +60,10 @@ class MotionTicker {
   double envelope() const { return envelope_; }
 
  private:
+  // Generator and UDP modes move only in the link opening in which the user started them.
+  bool held_after_connect(const MotionSnapshot& s, TickIO& io, TickRecord& r);
   void manual(const MotionSnapshot& s, TickIO& io, TickRecord& r);
-  void udp(const UdpTargets& udp, double now, TickIO& io, TickRecord& r);
+  void udp(const MotionSnapshot& s, const UdpTargets& udp, double now, TickIO& io, TickRecord& r);
   void wave(const MotionSnapshot& s, const GeneratorSettings& g, double dt, TickIO& io,
             TickRecord& r);
   void motion(const MotionSnapshot& s, const GeneratorSettings& g, double now, double dt,
@@ -59,14 +71,15 @@ class MotionTicker {
   double motion_envelope(double freq, double now);
   // Seeds the slew limit from feedback on a change of mode, makes both targets safe and sends
   // them, 'A' first.
-  void send_safe(const QString& code, int t1, int t2, const GeneratorSettings& g, int clip1,
-                 int clip2, TickIO& io, TickRecord& r);
+  void send_safe(const MotionSnapshot& s, int t1, int t2, const GeneratorSettings& g, TickIO& io,
+                 TickRecord& r);
   void advance_phase(double freq, double dt);
 
   double phase_ = 0.0;
   std::optional<QString> prev_code_;
   std::optional<int> manual_last_a_;
   std::optional<int> manual_last_b_;
+  std::uint64_t manual_epoch_ = 0;  // the link opening the Manual targets were last synced in
   std::optional<int> auto_last1_;
   std::optional<int> auto_last2_;
   bool seed_pending_ = false;  // the slew limit waits for a feedback to start from

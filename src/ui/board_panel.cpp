@@ -189,6 +189,13 @@ void BoardPanel::build_connection_card(QVBoxLayout* body) {
   status->setWordWrap(true);  // connect errors name every place tried: long, and must not clip
   status_line(status, QStringLiteral("Connection status"));
   bind_label(status, board_.var_conn);
+  // A board that has gone quiet is shown in the warning colour, not as a healthy connection.
+  auto warn = [status](int on) {
+    set_style_property(status, theme::kRoleProperty,
+                       on != 0 ? QStringLiteral("warning") : QStringLiteral("muted"));
+  };
+  warn(board_.var_conn_warning.get());
+  QObject::connect(&board_.var_conn_warning, &ObservableInt::written, status, warn);
   body->addWidget(status);
   auto* cut_out = new QLabel(parent);
   cut_out->setProperty(theme::kRoleProperty, QStringLiteral("warning"));

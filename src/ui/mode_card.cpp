@@ -37,6 +37,7 @@ ModeCard::ModeCard(BoardController& board, PanelHost& host, QWidget* parent)
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
   build_selector(v);
+  build_hold_row(v);
 
   mode_panel_ = new QWidget(this);
   mode_panel_->setProperty(theme::kRoleProperty, QStringLiteral("cardBody"));
@@ -100,6 +101,28 @@ void ModeCard::build_selector(QVBoxLayout* v) {
   row->addWidget(combo_);
   row->addStretch(1);
   v->addLayout(row);
+}
+
+void ModeCard::build_hold_row(QVBoxLayout* v) {
+  hold_row_ = new QWidget(this);
+  hold_row_->setProperty(theme::kRoleProperty, QStringLiteral("cardBody"));
+  auto* row = new QHBoxLayout(hold_row_);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* text = host_.bindings().bind(new QLabel(hold_row_), QStringLiteral("mode_holding"));
+  text->setProperty(theme::kRoleProperty, QStringLiteral("warning"));
+  text->setWordWrap(true);
+  text->setAccessibleName(QStringLiteral("Motion hold status"));
+  start_button_ =
+      host_.bindings().bind(new QPushButton(hold_row_), QStringLiteral("btn_start_motion"));
+  start_button_->setProperty(theme::kRoleProperty, QStringLiteral("primary"));
+  start_button_->setAccessibleName(QStringLiteral("Start motion"));
+  attach_tip(start_button_, host_, QStringLiteral("tt_start_motion"));
+  connect(start_button_, &QPushButton::clicked, this, [this] { board_.modes().start_motion(); });
+  row->addWidget(text, 1);
+  row->addWidget(start_button_);
+  v->addWidget(hold_row_);
+  hold_row_->setVisible(board_.modes().holding());
+  connect(&board_.modes(), &MotionModes::hold_changed, hold_row_, &QWidget::setVisible);
 }
 
 void ModeCard::rebuild_combo() {

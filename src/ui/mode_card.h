@@ -9,6 +9,7 @@
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
@@ -37,6 +38,9 @@ class ModeCard : public QWidget {
   QLabel* feedback_label(int motor) const { return manual_row(motor).feedback; }
   QLabel* value_label(int motor) const { return manual_row(motor).value; }
   QSlider* manual_slider(int motor) const { return manual_row(motor).slider; }
+  // "Holding — press Start to move" and its Start button; shown while the mode waits for Start.
+  QWidget* hold_row() const { return hold_row_; }
+  QPushButton* start_button() const { return start_button_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -51,6 +55,7 @@ class ModeCard : public QWidget {
   const ManualRow& manual_row(int motor) const { return manual_[motor == 1 ? 0 : 1]; }
 
   void build_selector(QVBoxLayout* v);
+  void build_hold_row(QVBoxLayout* v);
   QWidget* build_manual_frame();
   QWidget* build_generator_frame();
   QGridLayout* build_generator_grid();
@@ -65,6 +70,8 @@ class ModeCard : public QWidget {
   BoardController& board_;
   PanelHost& host_;
   QComboBox* combo_ = nullptr;
+  QWidget* hold_row_ = nullptr;
+  QPushButton* start_button_ = nullptr;
   QWidget* mode_panel_ = nullptr;
   QLabel* description_ = nullptr;
   QFrame* manual_frame_ = nullptr;

@@ -21,8 +21,23 @@
 namespace velmarin {
 
 PanelPlots::PanelPlots(BoardController& board, PanelHost& host, QObject* parent)
-    : QObject(parent), board_(board), host_(host), clock_(monotonic_seconds) {
+    : QObject(parent), board_(board), host_(host), clock_(monotonic_seconds), sample_gate_([this] {
+        return board_.telemetry_fresh();
+      }) {
   created_at_ = clock_();
+  // A connection shows this connection's board only: nothing of an earlier one stays drawn.
+  connect(&board_, &BoardController::connection_changed, this, [this](bool connected) {
+    if (connected) clear_history();
+  });
+}
+
+void PanelPlots::clear_history() {
+  history_.clear();
+  for (TelemetryChart* chart : {chart_, window_ ? window_->chart() : nullptr}) {
+    if (!chart) continue;
+    chart->clear_data();
+    chart->request_redraw();
+  }
 }
 
 PanelPlots::~PanelPlots() {
@@ -104,7 +119,11 @@ bool PanelPlots::embedded_on_screen() const {
 
 void PanelPlots::tick() {
   const double now = clock_();
-  history_.append(sample_telemetry(now - created_at_, board_.m1, board_.m2));
+  // Only what the board reports now is drawn: a board that went quiet, or a link that is down,
+  // leaves a gap rather than a flat line of its last values.
+  if (sample_gate_ && sample_gate_()) {
+    history_.append(sample_telemetry(now - created_at_, board_.m1, board_.m2));
+  }
   const auto due =
       gate_.decide(now, host_.last_geometry_change(), embedded_on_screen(), window_ != nullptr);
   draw(due.embedded ? chart_ : nullptr, due.window ? window_->chart() : nullptr);

@@ -54,6 +54,8 @@ class PanelPlots : public QObject {
 
   // For tests and automation.
   void set_clock(Clock clock) { clock_ = std::move(clock); }
+  // Whether a tick takes a sample: by default only while the board's answers arrive.
+  void set_sample_gate(std::function<bool()> gate) { sample_gate_ = std::move(gate); }
   const TelemetryHistory& history() const { return history_; }
   TelemetryChart* embedded_chart() const { return chart_; }
   SeriesBox* embedded_series() const { return series_; }
@@ -71,10 +73,12 @@ class PanelPlots : public QObject {
   void refresh_legends(TelemetryChart* chart);
   void refresh_window_texts();
   void on_window_closing();
+  void clear_history();
 
   BoardController& board_;
   PanelHost& host_;
   Clock clock_;
+  std::function<bool()> sample_gate_;
   double created_at_ = 0;
   TelemetryHistory history_;
   ThinnedHistory thinned_;

@@ -135,6 +135,12 @@ void TelemetryChart::set_history(const ThinnedHistory& h, const ConstantLines& m
   }
 }
 
+void TelemetryChart::clear_data() {
+  for (Chart& c : charts_) {
+    for (QCPGraph* g : c.graphs) g->data()->clear();
+  }
+}
+
 void TelemetryChart::set_series_visible(Series s, bool on) {
   visible_[s] = on;
   for (Chart& c : charts_) c.graphs[s]->setVisible(on);

@@ -34,6 +34,8 @@ class TelemetryChart : public QCustomPlot {
   bool series_visible(Series s) const { return visible_[s]; }
   void set_legend_names(const QString& target, const QString& feedback, const QString& pwm);
   void request_redraw() { replot(rpQueuedReplot); }
+  // Removes every drawn point: a new connection starts with empty charts.
+  void clear_data();
 
   // The size the charts are laid out for; it stays as it was while the widget is squeezed under
   // 80 pixels in either direction.

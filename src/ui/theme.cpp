@@ -60,6 +60,9 @@ QPushButton[vmRole="primary"] { background: @accent; color: #ffffff; border: non
 QPushButton[vmRole="primary"]:focus { border: 1px solid #ffffff; }
 QPushButton[vmRole="primary"]:hover, QPushButton[vmRole="primary"]:pressed { background: @accent2; }
 QPushButton[vmRole="primary"]:disabled { background: #2a3550; color: #9aa6c4; }
+QPushButton[vmRole="stop"] { background: #b3261e; color: #ffffff; border: none; font-weight: bold; }
+QPushButton[vmRole="stop"]:focus { border: 1px solid #ffffff; }
+QPushButton[vmRole="stop"]:hover, QPushButton[vmRole="stop"]:pressed { background: #d93a2f; }
 QPushButton[vmRole="cell"] { padding: 2px 4px; min-width: 18px; }
 QPushButton[vmRole="small"] { padding: 3px 7px; }
 QRadioButton::indicator, QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid @muted; background: @base; }

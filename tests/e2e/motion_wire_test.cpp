@@ -116,7 +116,7 @@ TEST(MotionWire, ManualSineAndStop) {
   EXPECT_NE(word(sine[sine.size() - 2]), 320) << "the wave moved";
 }
 
-TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheMode) {
+TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheModeHeld) {
   const int com = 63;
   SimBoard b(com);
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
@@ -136,11 +136,16 @@ TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheMode) {
   EXPECT_EQ(b.board->motion().ticks(), ticks);
   EXPECT_EQ(targets(b.sim().received(com)).size(), before.size());
 
-  // The motor is moved meanwhile (or the board reset): the mode goes on (no entry action runs
-  // again), but the slew limit counts from where the board now reports the motor, so the first
-  // target is one step from it, not from the target sent before the outage.
+  // The motor is moved meanwhile (or the board reset): the mode stays selected but holds until
+  // the user starts it again (no entry action runs again); then the slew limit counts from where
+  // the board now reports the motor, so the first target is one step from it, not from the
+  // target sent before the outage.
   for (const char* key : {"target1", "pos1", "target2", "pos2"}) b.sim().set(com, key, 900);
   b.board->connect();
+  ASSERT_TRUE(test::wait_until([&] { return b.board->feedback_reported(1); }));
+  test::pump_for(300);
+  EXPECT_EQ(targets(b.commands_after_sync()).size(), before.size()) << "held after the connect";
+  b.board->modes().start_motion();
   ASSERT_TRUE(
       test::wait_until([&] { return targets(b.sim().received(com)).size() > before.size(); }));
   const std::vector<Frame> after = targets(b.sim().received(com));

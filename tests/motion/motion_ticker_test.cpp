@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "motion/generators.h"
@@ -20,13 +21,17 @@ struct Sent {
 class RecordingIO : public TickIO {
  public:
   std::optional<int> feedback(int motor) const override {
-    if (!known) return std::nullopt;
+    if (!known || (motor == 2 && !m2_reported)) return std::nullopt;
     return motor == 1 ? fb1 : fb2;
   }
   bool send_word(char letter, int value) override {
     if (!accept) return false;
     sent.push_back({letter, value});
     return true;
+  }
+  std::uint64_t link_epoch() const override { return epoch; }
+  bool send_target(char letter, int value, std::uint64_t e) override {
+    return e == epoch && send_word(letter, value);
   }
   std::vector<int> values(char letter) const {
     std::vector<int> out;
@@ -38,6 +43,8 @@ class RecordingIO : public TickIO {
   int fb2 = 512;
   bool accept = true;
   bool known = true;  // the board has reported its positions
+  bool m2_reported = true;
+  std::uint64_t epoch = 0;  // the link's present opening
   std::vector<Sent> sent;
 };
 
@@ -266,6 +273,109 @@ TEST(MotionTicker, GeneratorsWaitForTheFirstReportedFeedback) {
   io.fb1 = 200;
   run(t, s, io, 2, &now);
   EXPECT_EQ(io.values('A'), (std::vector<int>{208, 216}));
+}
+
+// One motor's position is not enough: the other one's slew would start from a made-up value and
+// its first target could be a jump on a real rig.
+TEST(MotionTicker, GeneratorsWaitUntilBothMotorsHaveReported) {
+  MotionTicker t;
+  RecordingIO io;
+  io.fb1 = 200;
+  io.m2_reported = false;
+  double now = 0;
+  const MotionSnapshot s = generator("sine", 0, 0, 100, 512);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(t.tick(s, {}, now += 0.02, 0.02, io).suppress_reason, "feedback_wait");
+  }
+  EXPECT_TRUE(io.sent.empty());
+  io.m2_reported = true;
+  io.fb2 = 800;
+  run(t, s, io, 1, &now);
+  EXPECT_EQ(io.values('A'), (std::vector<int>{208}));
+  EXPECT_EQ(io.values('B'), (std::vector<int>{792}));
+}
+
+// After a connect or the link's return, generator and UDP modes wait for the user's Start in the
+// new opening; a Start given for an earlier opening does not count.
+TEST(MotionTicker, GeneratorsAndUdpHoldUntilStartedInThePresentOpening) {
+  for (const char* code : {"sine", "triangle", "square", "motion", "udp"}) {
+    SCOPED_TRACE(code);
+    MotionTicker t;
+    RecordingIO io;
+    io.epoch = 7;
+    MotionSnapshot s = generator(code, 0.5, 100, 100, 512);
+    UdpTargets u;
+    u.t1 = 500;
+    u.t2 = 600;
+    double now = 10.0;
+    s.armed_epoch = 6;  // started before the link came back
+    for (int i = 0; i < 3; ++i) {
+      u.last_rx = now += 0.02;
+      const TickRecord r = t.tick(s, u, now, 0.02, io);
+      EXPECT_EQ(r.suppress_reason, "hold_after_connect");
+      EXPECT_FALSE(r.sent_a || r.sent_b);
+    }
+    EXPECT_TRUE(io.sent.empty());
+
+    s.armed_epoch = 7;  // Start
+    s.armed_at = now;
+    for (int i = 0; i < 3; ++i) {
+      u.last_rx = now += 0.02;
+      t.tick(s, u, now, 0.02, io);
+    }
+    EXPECT_EQ(io.values('A').size(), 3u);
+    EXPECT_EQ(io.values('B').size(), 3u);
+
+    io.epoch = 8;  // the link came back: held again
+    io.sent.clear();
+    u.last_rx = now += 0.02;
+    EXPECT_EQ(t.tick(s, u, now, 0.02, io).suppress_reason, "hold_after_connect");
+    EXPECT_TRUE(io.sent.empty());
+  }
+}
+
+// A pair that arrived before the user started UDP mode is not what the motion software wants now.
+TEST(MotionTicker, UdpSendsOnlyPairsReceivedAfterTheStart) {
+  MotionTicker t;
+  RecordingIO io;
+  MotionSnapshot s;
+  s.mode_code = "udp";
+  s.armed_at = 10.0;
+  UdpTargets u;
+  u.t1 = 500;
+  u.t2 = 600;
+  u.last_rx = 9.9;
+  EXPECT_EQ(t.tick(s, u, 10.02, 0.02, io).suppress_reason, "udp_waiting");
+  EXPECT_TRUE(io.sent.empty());
+  u.last_rx = 10.03;
+  EXPECT_TRUE(t.tick(s, u, 10.04, 0.02, io).sent_a);
+  EXPECT_EQ(io.values('A'), (std::vector<int>{500}));
+}
+
+// Manual sends a slider change once; a change the worker refused while the board was away is
+// not sent when the link comes back (a new opening starts in sync with the sliders).
+TEST(MotionTicker, ManualDoesNotReplayAChangeMadeBeforeTheLinkCameBack) {
+  MotionTicker t;
+  RecordingIO io;
+  io.epoch = 1;
+  MotionSnapshot s;
+  s.mode_code = "manual";
+  double now = 0;
+  run(t, s, io, 1, &now);  // enter Manual: in sync, nothing sent
+  s.manual_a = 600;
+  run(t, s, io, 1, &now);
+  EXPECT_EQ(io.values('A'), (std::vector<int>{600}));
+  io.accept = false;  // the port went away
+  s.manual_a = 900;
+  run(t, s, io, 2, &now);
+  io.accept = true;
+  io.epoch = 2;  // and came back
+  const TickRecord r = t.tick(s, {}, now += 0.02, 0.02, io);
+  EXPECT_EQ(r.suppress_reason, "manual_enter_sync");
+  EXPECT_EQ(io.values('A'), (std::vector<int>{600}));
+  s.manual_a = 700;
+  run(t, s, io, 1, &now);
+  EXPECT_EQ(io.values('A'), (std::vector<int>{600, 700}));
 }
 
 struct UdpCase {

@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/app.h"
 #include "link/raw_frame_log.h"
@@ -104,6 +106,33 @@ TEST_F(ModeCardTest, LanguageSwitchesInSineKeepTheTargetsFlowing) {
   EXPECT_EQ(card().combo()->currentText(), card().combo()->itemText(2));
   EXPECT_TRUE(card().generator_frame()->isVisible());
   EXPECT_EQ(card().description()->text(), board().translate("mode_sine_desc"));
+}
+
+// Connected in Sine: the card says the mode holds and offers Start; Start moves the motors and
+// the hold line goes; Stop all (Escape) stops them where they stand and names the board.
+TEST_F(ModeCardTest, HoldAfterConnectOffersStartAndEscapeStopsAll) {
+  pick(2);  // Sine, picked before the connect
+  connect_sim();
+  ASSERT_TRUE(test::wait_until([&] { return card().hold_row()->isVisible(); }));
+  EXPECT_EQ(card().start_button()->text(), "Start");
+  test::pump_for(300);
+  EXPECT_EQ(queued_a(), 0) << "nothing is sent while holding";
+  card().start_button()->click();
+  EXPECT_FALSE(card().hold_row()->isVisible());
+  ASSERT_TRUE(test::wait_until([&] { return queued_a() >= 5; }));
+
+  app_->set_language("pl");
+  EXPECT_EQ(app_->stop_all_button()->text(), "Zatrzymaj wszystko");
+  app_->set_language("en");
+  QTest::keyClick(app_.get(), Qt::Key_Escape);
+  EXPECT_EQ(board().modes().current_code(), "monitor");
+  EXPECT_TRUE(app_->stop_all_status()->text().contains("Board 1"))
+      << app_->stop_all_status()->text().toStdString();
+  const int at_stop = queued_a();
+  test::pump_for(300);
+  EXPECT_EQ(queued_a(), at_stop) << "the hold target was the last one";
+  QTest::keyClick(app_.get(), Qt::Key_Escape);
+  EXPECT_EQ(app_->stop_all_status()->text(), "Stop all: no board was sending targets.");
 }
 
 TEST_F(ModeCardTest, UiTickCopiesTheSettings) {

@@ -25,8 +25,34 @@ namespace {
 class PlotsTest : public test::AppFixture {
  protected:
   PlotsTest() : AppFixture(700) {}
+  void SetUp() override {
+    AppFixture::SetUp();
+    // Boards whose answers arrive: every tick takes a sample.
+    for (int i = 0; i < 3; ++i) plots(i).set_sample_gate([] { return true; });
+  }
   PanelPlots& plots(int i) { return app_->panel(i)->plots(); }
 };
+
+// A board that does not answer adds nothing to its charts (no flat line of old values), and a
+// new connection starts with empty charts.
+TEST_F(PlotsTest, OnlyAnsweredTelemetryIsSampledAndAConnectClearsTheCharts) {
+  PanelPlots& p = plots(0);
+  BoardController& board = app_->panel(0)->board();
+  double now = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 10;
+  p.set_clock([&] { return now; });
+  bool answering = false;
+  p.set_sample_gate([&] { return answering; });
+  const int before = p.history().size();
+  for (int i = 0; i < 10; ++i, now += 0.08) p.tick();
+  EXPECT_EQ(p.history().size(), before) << "nothing sampled while the board is silent";
+  answering = true;
+  for (int i = 0; i < 10; ++i, now += 0.08) p.tick();
+  EXPECT_EQ(p.history().size(), before + 10);
+  ASSERT_GT(p.embedded_chart()->graph_of(1, 0)->data()->size(), 0);
+  emit board.connection_changed(true);
+  EXPECT_EQ(p.history().size(), 0);
+  EXPECT_EQ(p.embedded_chart()->graph_of(1, 0)->data()->size(), 0);
+}
 
 TEST_F(PlotsTest, ChartsDrawTheThinnedHistoryWithClampedClipAndLimitLines) {
   PanelPlots& p = plots(0);
