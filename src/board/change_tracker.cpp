@@ -27,16 +27,26 @@ ChangeTracker::ChangeTracker(BoardController& board) : QObject(&board), board_(b
                    [this] { update_pending_highlights(); });
   ParamFields& f = board_.params();
   for (ObservableText* field : f.all()) {
+    // The divider mirror follows the divider's own write, which is the edit.
+    if (f.is_divider_mirror(field)) continue;
     QObject::connect(field, &ObservableText::written, this, [this] { on_param_edited(); });
   }
   QObject::connect(&f.v_lim1, &ObservableText::written, this,
-                   [this] { enforce_clip_limit(1, true); });
+                   [this] { on_clip_or_limit_written(1, true); });
   QObject::connect(&f.v_clip1, &ObservableText::written, this,
-                   [this] { enforce_clip_limit(1, false); });
+                   [this] { on_clip_or_limit_written(1, false); });
   QObject::connect(&f.v_lim2, &ObservableText::written, this,
-                   [this] { enforce_clip_limit(2, true); });
+                   [this] { on_clip_or_limit_written(2, true); });
   QObject::connect(&f.v_clip2, &ObservableText::written, this,
-                   [this] { enforce_clip_limit(2, false); });
+                   [this] { on_clip_or_limit_written(2, false); });
+}
+
+// A bulk writer (read-back, copy, INI load, restore) writes whole values, limit before clip, and
+// ends with a consistent pair. The user's keystrokes are left alone: typing 120 over a clip of 80
+// under a limit of 95 passes through 1 and 12, and raising those mid-word would turn the entry
+// into 952, then 255. The editor applies the rule when the entry is finished.
+void ChangeTracker::on_clip_or_limit_written(int motor, bool limit_written) {
+  if (suppress_dirty) enforce_clip_limit(motor, limit_written);
 }
 
 void ChangeTracker::on_param_edited() {
@@ -96,14 +106,14 @@ void ChangeTracker::reset_param_to_baseline(const QString& key, ObservableText& 
 
 // Clip Input must not lie below Max Limits: the limit is the hard boundary outside which the
 // firmware disables the motor, and the clip keeps the target inside it. Both are bytes.
-void ChangeTracker::enforce_clip_limit(int motor, bool limit_written) {
-  if (cliplim_guard_) return;
+std::optional<long long> ChangeTracker::enforce_clip_limit(int motor, bool limit_written) {
+  if (cliplim_guard_) return std::nullopt;
   ParamFields& f = board_.params();
   ObservableText& lim_field = motor == 1 ? f.v_lim1 : f.v_lim2;
   ObservableText& clip_field = motor == 1 ? f.v_clip1 : f.v_clip2;
   const std::optional<long long> lim_read = whole_number(lim_field.get());
   const std::optional<long long> clip_read = whole_number(clip_field.get());
-  if (!lim_read || !clip_read) return;  // the rule waits until both hold whole numbers
+  if (!lim_read || !clip_read) return std::nullopt;  // waits until both hold whole numbers
   const long long lim = std::clamp<long long>(*lim_read, 0, 255);
   const long long clip = std::clamp<long long>(*clip_read, 0, 255);
 
@@ -114,11 +124,12 @@ void ChangeTracker::enforce_clip_limit(int motor, bool limit_written) {
   } reset{cliplim_guard_};
   if (limit_written) {
     if (lim != *lim_read) lim_field.set(QString::number(lim));
-    if (lim > clip) clip_field.set(QString::number(lim));
-  } else {
-    if (clip != *clip_read) clip_field.set(QString::number(clip));
-    if (clip < lim) clip_field.set(QString::number(lim));
+  } else if (clip != *clip_read) {
+    clip_field.set(QString::number(clip));
   }
+  if (clip >= lim) return std::nullopt;
+  clip_field.set(QString::number(lim));
+  return lim;
 }
 
 }  // namespace velmarin

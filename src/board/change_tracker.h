@@ -13,7 +13,7 @@ class BoardController;
 
 // How the editor's values relate to what the board is taken to hold: the baseline, the two
 // "unsaved" flags, the pending state per key (what the editor highlights and offers to reset),
-// and the clip-versus-limit rule enforced while the user types. UI thread only.
+// and the clip-versus-limit rule. UI thread only.
 class ChangeTracker : public QObject {
   Q_OBJECT
  public:
@@ -53,6 +53,14 @@ class ChangeTracker : public QObject {
   // Writes the baseline's text of `key` into `field` (an edit like any other).
   void reset_param_to_baseline(const QString& key, ObservableText& field);
 
+  // Clip Input must not lie below Max Limits of the same motor. Runs when an entry is finished
+  // (the tuning editor's commit and steps) and on every write of a bulk writer (while
+  // suppress_dirty is set), never on a keystroke: a half-typed number is not a value yet. Both
+  // texts must be whole numbers (digits only), else the rule waits. Both are held to 0..255; the
+  // written field is rewritten when that changed it, and a clip below the limit becomes the
+  // limit. Returns the clip's new value when it was raised to the limit.
+  std::optional<long long> enforce_clip_limit(int motor, bool limit_written);
+
   // Sets suppress_dirty for its lifetime and restores it after, also on failure.
   class Suppress {
    public:
@@ -74,7 +82,7 @@ class ChangeTracker : public QObject {
 
  private:
   void on_param_edited();
-  void enforce_clip_limit(int motor, bool limit_written);
+  void on_clip_or_limit_written(int motor, bool limit_written);
 
   BoardController& board_;
   std::optional<ParamSet> baseline_;

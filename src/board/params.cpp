@@ -103,7 +103,11 @@ ParamFields::ParamFields()
       v_dead2("0"),
       v_fpwm_khz("31"),
       v_div1("1"),
-      v_div2("1") {}
+      v_div2("1") {
+  // Motor 2's column shows the board's one divider; whoever writes the divider writes both.
+  QObject::connect(&v_div1, &ObservableText::written, &v_div2,
+                   [this](const QString& text) { v_div2.set(text); });
+}
 
 ObservableText* ParamFields::field(const QString& key) {
   ObservableText* by_index[kParamCount] = {
@@ -210,11 +214,8 @@ QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields) {
   const ParamSet valid = valid_values(fields, [&](const QString& key, const QString& error) {
     out.insert(fields.field(key), error);
   });
-  // Motor 2's divider field is not sent, but it is an entry the user types into all the same.
-  if (const Checked div2 = check_value(QStringLiteral("fpid_div"), fields.v_div2.get());
-      !div2.value) {
-    out.insert(&fields.v_div2, div2.error);
-  }
+  // The mirror shows the divider's text, so it shows its fault too.
+  if (out.contains(&fields.v_div1)) out.insert(&fields.v_div2, out.value(&fields.v_div1));
   for_broken_rules(valid, [&](const QString& left, const QString& right, const QString& message) {
     for (const QString& key : {left, right}) {
       if (!out.contains(fields.field(key))) out.insert(fields.field(key), message);

@@ -46,9 +46,10 @@ class ParamSet {
   std::array<std::optional<QString>, kParamCount> values_;
 };
 
-// The board's 23 editable parameter texts: two motors side by side plus the board-wide PWM
-// frequency and PID divider. v_div1 is the divider that is validated and sent; v_div2 only
-// mirrors it in motor 2's column. UI thread only.
+// The board's 23 parameter texts: two motors side by side plus the board-wide PWM frequency and
+// PID divider. The board has one divider: v_div1 is the one that is edited, validated and sent;
+// v_div2 is the 23rd text, motor 2's column's read-only view of it, rewritten with v_div1's text
+// on every write of v_div1 (so nothing else needs to write it). UI thread only.
 class ParamFields {
  public:
   ParamFields();
@@ -66,8 +67,12 @@ class ParamFields {
   std::array<ObservableText*, 23> all();
 
   // The 11 per-motor fields in editor order: Kp, Ki, Kd, Ks, PWM min, PWM max, PWM rev,
-  // Max Limits, Clip Input, Deadzone, the motor's divider field.
+  // Max Limits, Clip Input, Deadzone, the motor's divider field (motor 2's is the mirror).
   std::array<ObservableText*, 11> motor_fields(int motor);
+
+  // The board's one divider behind a motor's divider field: v_div1 for both motors.
+  ObservableText& divider() { return v_div1; }
+  bool is_divider_mirror(const ObservableText* field) const { return field == &v_div2; }
 };
 
 struct Collected {
@@ -80,8 +85,8 @@ struct Collected {
 Collected collect_params(ParamFields& fields);
 
 // Every field whose text is not a valid value right now, with the reason in the words the apply
-// state uses: the field's own test (motor 2's divider field included), or else a dependency rule
-// it breaks (both of its fields are named). Valid fields are absent.
+// state uses: the field's own test, or else a dependency rule it breaks (both of its fields are
+// named). The divider mirror carries the divider's reason. Valid fields are absent.
 QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields);
 
 // A refused value in the full apply, with its Polish message.

@@ -30,6 +30,7 @@ QStringList motor_keys(int motor) {
        {"kp", "ki", "kd", "ks", "pwmmin", "pwmmax", "pwmrev", "lim", "clip", "dead"}) {
     keys << QLatin1String(k) + m;
   }
+  if (motor == 1) keys << QStringLiteral("fpid_div");  // motor 1's read-back answers Y too
   return keys;
 }
 

@@ -2,10 +2,12 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 #include "board/board_controller.h"
 #include "board/int_text.h"
 #include "common/rounding.h"
+#include "i18n/strings.h"
 
 namespace velmarin {
 
@@ -43,12 +45,30 @@ const TuneSpec& tune_spec(const QString& key) {
   return it != specs.end() ? *it : *specs.find(QStringLiteral("kp"));
 }
 
-double tune_parse(const QString& text) {
-  const QString s = text.trimmed().replace(u',', u'.');
-  if (s.isEmpty()) return 0.0;
+std::optional<double> tune_parse(const QString& text) {
+  QString s = text.trimmed();
+  qsizetype i = (s.startsWith(u'+') || s.startsWith(u'-')) ? 1 : 0;
+  int digits = 0;
+  int separators = 0;
+  for (qsizetype k = i; k < s.size(); ++k) {
+    const char16_t c = s[k].unicode();
+    if (c >= u'0' && c <= u'9') {
+      ++digits;
+    } else if ((c == u'.' || c == u',') && ++separators == 1) {
+      s[k] = u'.';
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
   bool ok = false;
   const double value = QLocale::c().toDouble(s, &ok);
-  return ok ? value : 0.0;
+  // Only a number too long for a double fails here: it lies beyond every bound anyway.
+  if (!ok || !std::isfinite(value)) {
+    return s.startsWith(u'-') ? -std::numeric_limits<double>::max()
+                              : std::numeric_limits<double>::max();
+  }
+  return value;
 }
 
 QString tune_format(double value, int decimals, bool integer) {
@@ -64,37 +84,113 @@ double tune_clamp(double value, const TuneSpec& spec) {
   return std::min(std::max(value, spec.min), spec.max);
 }
 
-TuningEditor::TuningEditor(BoardController& board) : QObject(&board), board_(board) {}
+namespace {
+
+// The number an entry's text stands for. A text validation accepts is taken as the very number
+// validation saw (so a commit never turns an accepted value into another one); other numbers
+// (decimals, a comma) go through the editor's looser reading.
+std::optional<double> entry_number(const QString& text) {
+  if (const std::optional<long long> exact = parse_int_text(text)) {
+    return static_cast<double>(*exact);
+  }
+  return tune_parse(text);
+}
+
+}  // namespace
+
+TuningEditor::TuningEditor(BoardController& board) : QObject(&board), board_(board) {
+  ParamFields& p = board_.params();
+  for (ObservableText* field : p.all()) {
+    remember_if_valid(field, field->get());
+    QObject::connect(field, &ObservableText::written, this,
+                     [this, field](const QString& text) { remember_if_valid(field, text); });
+  }
+  // A note explains the value the rule left; any later write of the pair makes it stale.
+  for (auto [lim, clip] : {std::pair{&p.v_lim1, &p.v_clip1}, std::pair{&p.v_lim2, &p.v_clip2}}) {
+    for (ObservableText* written : {lim, clip}) {
+      QObject::connect(written, &ObservableText::written, this,
+                       [this, clip = clip] { drop_note(clip); });
+    }
+  }
+}
+
+void TuningEditor::remember_if_valid(const ObservableText* field, const QString& text) {
+  if (const std::optional<double> value = entry_number(text)) last_valid_.insert(field, *value);
+}
+
+void TuningEditor::drop_note(const ObservableText* clip) {
+  if (clip_raised_.remove(clip)) emit notes_changed();
+}
+
+void TuningEditor::write_value(ObservableText& field, const TuneSpec& spec, double value) {
+  double v = tune_clamp(value, spec);
+  if (spec.integer) v = round_half_even(v);
+  field.set(tune_format(v, spec.decimals, spec.integer));
+}
+
+// The clip rule once an entry of the pair is finished; when it raised the clip, the clip's
+// entry says so.
+void TuningEditor::finish_clip_rule(const ObservableText& field) {
+  ParamFields& p = board_.params();
+  for (int motor : {1, 2}) {
+    const ObservableText& lim = motor == 1 ? p.v_lim1 : p.v_lim2;
+    const ObservableText& clip = motor == 1 ? p.v_clip1 : p.v_clip2;
+    if (&field != &lim && &field != &clip) continue;
+    if (const std::optional<long long> raised =
+            board_.changes().enforce_clip_limit(motor, &field == &lim)) {
+      clip_raised_.insert(&clip, *raised);
+      emit notes_changed();
+    }
+  }
+}
+
+QString TuningEditor::entry_note(const ObservableText& field) const {
+  const auto it = clip_raised_.find(&field);
+  if (it == clip_raised_.end()) return {};
+  return fill(board_.translate(QStringLiteral("note_clip_raised")),
+              {{QStringLiteral("n"), QString::number(*it)}});
+}
 
 void TuningEditor::tune_commit(ObservableText& field, const TuneSpec& spec) {
+  if (board_.params().is_divider_mirror(&field)) return;  // a view of the divider, not an entry
   try {
-    // A text validation accepts is committed as the very number validation saw; only texts it
-    // refuses (decimals, commas, letters) go through the editor's looser reading.
-    const std::optional<long long> exact = parse_int_text(field.get());
-    double v = tune_clamp(exact ? static_cast<double>(*exact) : tune_parse(field.get()), spec);
-    if (spec.integer) v = round_half_even(v);
-    field.set(tune_format(v, spec.decimals, spec.integer));
+    const std::optional<double> value = entry_number(field.get());
+    if (!value) return;  // stays as typed; validation marks it and says why
+    write_value(field, spec, *value);
+    finish_clip_rule(field);
   } catch (...) {
     // a value that cannot be committed stays as typed
   }
 }
 
 void TuningEditor::tune_nudge(ObservableText& field, const TuneSpec& spec, int direction) {
+  if (board_.params().is_divider_mirror(&field)) return;
   try {
     bool ok = false;
     double step = QLocale::c().toDouble(var_tune_step.get().trimmed(), &ok);
     if (!ok || !std::isfinite(step)) step = 1.0;
-    double v = tune_clamp(tune_parse(field.get()), spec);
-    v = tune_clamp(v + step * direction, spec);
-    if (spec.integer) v = round_half_even(v);
-    field.set(tune_format(v, spec.decimals, spec.integer));
+    std::optional<double> start = entry_number(field.get());
+    if (!start && last_valid_.contains(&field)) start = last_valid_.value(&field);
+    if (!start) return;
+    write_value(field, spec, tune_clamp(*start, spec) + step * direction);
+    finish_clip_rule(field);
   } catch (...) {
   }
 }
 
+void TuningEditor::reset_to_baseline(const QString& key, ObservableText& field) {
+  if (board_.params().is_divider_mirror(&field)) return;
+  board_.changes().reset_param_to_baseline(key, field);
+  finish_clip_rule(field);
+}
+
+// Motor 1's reset includes the board's divider (motor 1 owns v_div1); motor 2's column only
+// shows it, so motor 2's reset leaves it alone.
 void TuningEditor::tune_reset_motor(int motor) {
-  auto fields = board_.params().motor_fields(motor);
+  ParamFields& p = board_.params();
+  auto fields = p.motor_fields(motor);
   for (int i = 0; i < 11; ++i) {
+    if (p.is_divider_mirror(fields[i])) continue;
     const TuneSpec& spec = tune_spec(QLatin1String(kMotorSpecs[i]));
     fields[i]->set(QString::number(static_cast<long long>(std::max(0.0, spec.min))));
   }
@@ -117,9 +213,11 @@ void TuningEditor::tune_restore_motor(int motor) {
   // for the values, so they make no baseline (a connect reads the board again anyway).
   const QMap<QString, QString>& snap = snapshot(motor);
   if (snap.isEmpty()) return;
-  auto fields = board_.params().motor_fields(motor);
+  ParamFields& p = board_.params();
+  auto fields = p.motor_fields(motor);
   ChangeTracker::Suppress quiet(board_.changes());
   for (int i = 0; i < 11; ++i) {
+    if (p.is_divider_mirror(fields[i])) continue;  // what motor 2's reset left alone
     const QString name = QLatin1String(kSnapshotNames[i]);
     if (snap.contains(name)) {
       fields[i]->set(snap.value(name));

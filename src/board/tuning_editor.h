@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -25,14 +26,19 @@ struct TuneSpec {
 const QMap<QString, TuneSpec>& tune_param_specs();
 const TuneSpec& tune_spec(const QString& key);  // an unknown key gives the Kp spec
 
-// Trims, reads a comma as a point; an empty text or one that is not a number gives 0.
-double tune_parse(const QString& text);
+// A number as the editor reads it: trimmed, an optional sign, ASCII digits with at most one
+// decimal point or comma ("2,5" is 2.5). Anything else (empty, letters, "7x", "1e3") is not a
+// number: nothing.
+std::optional<double> tune_parse(const QString& text);
 // Nearest integer (ties to even) for whole-number rows, else fixed-point with the row's decimals.
 QString tune_format(double value, int decimals, bool integer);
 double tune_clamp(double value, const TuneSpec& spec);
 
 // The tuning editor's value handling: commit and step of an entry, the per-motor reset and
-// restore, and the per-motor snapshots of what the last read-back reported. UI thread only.
+// restore, and the per-motor snapshots of what the last read-back reported. An entry is finished
+// by its commit (Return, focus out, Apply), a step or its reset button; only then does the
+// clip-versus-limit rule act on it, and a value the rule changes carries a note saying why.
+// UI thread only.
 class TuningEditor : public QObject {
   Q_OBJECT
  public:
@@ -42,10 +48,20 @@ class TuningEditor : public QObject {
   ObservableText var_tune_step{QStringLiteral("1")};
   static const QStringList kStepChoices;
 
+  // Clamps and normalises a number by the spec and applies the clip rule. A text that is not a
+  // number stays exactly as typed (validation marks it and says why): a commit never invents a
+  // value the user did not type.
   void tune_commit(ObservableText& field, const TuneSpec& spec);
+  // Steps from the entry's number, or from the field's last valid number while the text is not
+  // one; a field with no valid number yet is left alone.
   void tune_nudge(ObservableText& field, const TuneSpec& spec, int direction);
+  // The cell's ⟲: the baseline's value, then the clip rule as for any finished entry.
+  void reset_to_baseline(const QString& key, ObservableText& field);
   void tune_reset_motor(int motor);
   void tune_restore_motor(int motor);
+
+  // Why the finish of an entry changed this field's value (translated now), or empty.
+  QString entry_note(const ObservableText& field) const;
   // Records what a read-back reported for one entry of a motor (name as in the snapshot).
   void store_snapshot_value(int motor, const QString& name, const QString& text);
 
@@ -55,8 +71,19 @@ class TuningEditor : public QObject {
     return motor == 2 ? snapshot2_ : snapshot1_;
   }
 
+ signals:
+  // A field's note came or went.
+  void notes_changed();
+
  private:
+  void write_value(ObservableText& field, const TuneSpec& spec, double value);
+  void finish_clip_rule(const ObservableText& field);
+  void remember_if_valid(const ObservableText* field, const QString& text);
+  void drop_note(const ObservableText* clip);
+
   BoardController& board_;
+  QHash<const ObservableText*, double> last_valid_;
+  QHash<const ObservableText*, long long> clip_raised_;  // clip field -> the value it was raised to
   QMap<QString, QString> snapshot1_;
   QMap<QString, QString> snapshot2_;
 };

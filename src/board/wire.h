@@ -34,7 +34,9 @@ inline constexpr char kReadbackIds[] = "YDEGHJKMNPQVWSTZ";
 // What a read-back asks for: the PWM frequency first, then the ids it counts. The frequency is
 // taken when the board answers but is neither counted nor waited for (not every firmware knows it).
 inline constexpr char kReadbackRequestIds[] = "~YDEGHJKMNPQVWSTZ";
-inline constexpr char kMotor1Ids[] = "DGJMPVS";
+// Motor 1's share holds the board's divider: motor 1's column edits it (and its reset sets it),
+// so restoring motor 1 must read it back.
+inline constexpr char kMotor1Ids[] = "YDGJMPVS";
 inline constexpr char kMotor2Ids[] = "EHKNQWT";
 
 // Read request for id X: 'r', 'd', X. The board answers with one frame of id X.

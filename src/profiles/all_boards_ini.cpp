@@ -58,7 +58,9 @@ void add_board_sections(IniDocument& doc, BoardController& b) {
   for (int motor : {1, 2}) {
     IniSection* s = doc.add_section(base + QStringLiteral(".Motor%1").arg(motor));
     const auto fields = p.motor_fields(motor);
-    for (std::size_t i = 0; i < fields.size(); ++i) add(s, kMotorKeys[i], fields[i]->get());
+    // The board has one divider: both sections carry it, never a second value of motor 2's.
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) add(s, kMotorKeys[i], fields[i]->get());
+    add(s, kMotorKeys.back(), p.divider().get());
   }
   ModeSettings& m = b.mode_settings();
   IniSection* modes = doc.add_section(base + QStringLiteral(".Modes"));
@@ -108,9 +110,14 @@ BoardLoad plan_board(const IniDocument& doc, BoardController& b) {
   for (int motor : {1, 2}) {
     const QString section = base + QStringLiteral(".Motor%1").arg(motor);
     const auto fields = p.motor_fields(motor);
-    for (std::size_t i = 0; i < fields.size(); ++i)
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
       load.writes.push_back({fields[i], lookup(doc, section, kMotorKeys[i])});
   }
+  // The board's one divider from Motor1 (Motor2's copy only when Motor1 has none); motor 2's
+  // cell mirrors it.
+  std::optional<QString> divider = lookup(doc, base + QStringLiteral(".Motor1"), kMotorKeys.back());
+  if (!divider) divider = lookup(doc, base + QStringLiteral(".Motor2"), kMotorKeys.back());
+  load.writes.push_back({&p.divider(), divider});
   const QString modes = base + QStringLiteral(".Modes");
   ModeSettings& m = b.mode_settings();
   for (const ModeText& t : kModeTexts)

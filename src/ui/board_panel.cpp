@@ -325,9 +325,15 @@ bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // The press is handled once the event that carried it has been delivered: the handler may open
-// modal boxes, which must not run inside the button's own event handling.
+// modal boxes, which must not run inside the button's own event handling. An entry still being
+// typed in is finished first (a disabled button takes no focus, so no focus-out did it), and the
+// state is judged on the finished values rather than on the last keystroke's debounced look.
 void BoardPanel::request_apply(bool shift_held) {
-  QTimer::singleShot(0, this, [this, shift_held] { board_.apply().apply_click(shift_held); });
+  QTimer::singleShot(0, this, [this, shift_held] {
+    tuning_->finish_focused_entry();
+    if (board_.apply().evaluation_pending()) board_.apply().eval_apply_state();
+    board_.apply().apply_click(shift_held);
+  });
 }
 
 int BoardPanel::compact_level_for_height(int height) {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,23 +26,28 @@ namespace velmarin {
 
 namespace {
 
-// Commits an entry when it loses the focus (also when nothing was typed: a rewrite of the same
-// text still counts as an edit).
-class CommitOnFocusOut : public QObject {
+// Finishes an entry when it loses the focus (also when nothing was typed: a rewrite of the same
+// text still counts as an edit), and steps it with the Up and Down keys like ▶ and ◀.
+class EntryKeys : public QObject {
  public:
-  CommitOnFocusOut(QLineEdit* entry, std::function<void()> commit)
-      : QObject(entry), commit_(std::move(commit)) {
+  EntryKeys(QLineEdit* entry, std::function<void()> commit, std::function<void(int)> step)
+      : QObject(entry), commit_(std::move(commit)), step_(std::move(step)) {
     entry->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::FocusOut) commit_();
-    return false;
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    step_(key == Qt::Key_Up ? +1 : -1);
+    return true;
   }
 
  private:
   std::function<void()> commit_;
+  std::function<void(int)> step_;
 };
 
 // The two header buttons of a motor column: side by side while the column is wide enough, else
@@ -136,7 +142,12 @@ TuningCard::TuningCard(BoardController& board, PanelHost& host, QWidget* parent)
   for (ObservableText* f : fields) {
     connect(f, &ObservableText::written, this, &TuningCard::update_invalid);
   }
+  connect(&board_.tuning(), &TuningEditor::notes_changed, this, &TuningCard::update_invalid);
   update_invalid();
+}
+
+TuningCard::~TuningCard() {
+  for (QObject* filter : entry_filters_) delete filter;
 }
 
 void TuningCard::wheelEvent(QWheelEvent* event) {
@@ -148,11 +159,16 @@ void TuningCard::wheelEvent(QWheelEvent* event) {
 void TuningCard::update_invalid() {
   invalid_ = invalid_fields(board_.params());
   for (const Cell& c : cells_) {
-    const QString problem = invalid_.value(c.field);
-    set_style_property(c.entry, theme::kInvalidProperty, !problem.isEmpty());
-    // Assistive technology hears the reason too; the hover tooltip reads it from invalid_.
-    if (c.entry->accessibleDescription() != problem) c.entry->setAccessibleDescription(problem);
+    set_style_property(c.entry, theme::kInvalidProperty, invalid_.contains(c.field));
+    // Assistive technology hears the reason too; the hover tooltip asks hint_for when it shows.
+    const QString hint = hint_for(c.field);
+    if (c.entry->accessibleDescription() != hint) c.entry->setAccessibleDescription(hint);
   }
+}
+
+QString TuningCard::hint_for(const ObservableText* field) const {
+  const QString problem = invalid_.value(field);
+  return problem.isEmpty() ? board_.tuning().entry_note(*field) : problem;
 }
 
 QString TuningCard::invalid_reason(const QLineEdit* entry) const {
@@ -160,6 +176,23 @@ QString TuningCard::invalid_reason(const QLineEdit* entry) const {
     if (c.entry == entry) return invalid_.value(c.field);
   }
   return {};
+}
+
+QString TuningCard::entry_hint(const QLineEdit* entry) const {
+  for (const Cell& c : cells_) {
+    if (c.entry == entry) return hint_for(c.field);
+  }
+  return {};
+}
+
+void TuningCard::commit(const Cell& cell) {
+  if (!cell.mirror) board_.tuning().tune_commit(*cell.field, tune_spec(cell.spec));
+}
+
+void TuningCard::finish_focused_entry() {
+  for (const Cell& c : cells_) {
+    if (c.entry->hasFocus()) commit(c);
+  }
 }
 
 void TuningCard::refresh_caption() {
@@ -247,9 +280,10 @@ QWidget* TuningCard::build_motor_header(int motor) {
 QWidget* TuningCard::build_cell(const Row& row, int motor) {
   const QString key = QLatin1String(motor == 1 ? row.key1 : row.key2);
   ParamFields& p = board_.params();
-  // The divider row edits the two divider fields; every other key names its one field.
-  ObservableText* field =
-      (key == QLatin1String("fpid_div") && motor == 2) ? &p.v_div2 : p.field(key);
+  // Motor 2's divider cell shows the mirror of the board's one divider; every other key names
+  // its one field.
+  const bool mirror = key == QLatin1String("fpid_div") && motor == 2;
+  ObservableText* field = mirror ? &p.v_div2 : p.field(key);
   const TuneSpec& spec = tune_spec(QLatin1String(row.spec));
 
   auto* frame = new QWidget();
@@ -259,6 +293,8 @@ QWidget* TuningCard::build_cell(const Row& row, int motor) {
   Cell cell;
   cell.key = key;
   cell.field = field;
+  cell.spec = spec.key;
+  cell.mirror = mirror;
   cell.dec = cell_button(QStringLiteral("\u25C0"), frame);
   cell.entry = new QLineEdit(frame);
   // Ten digits wide where there is room; on a small screen it may shrink to what the widest
@@ -283,21 +319,33 @@ QWidget* TuningCard::build_cell(const Row& row, int motor) {
                          cell.entry->minimumWidth() + 3 * h->spacing());
 
   bind_entry(cell.entry, *field);
-  auto commit = [this, field, spec] { board_.tuning().tune_commit(*field, spec); };
-  connect(cell.entry, &QLineEdit::returnPressed, this, commit);
-  new CommitOnFocusOut(cell.entry, commit);
-  connect(cell.dec, &QPushButton::clicked, this,
-          [this, field, spec] { board_.tuning().tune_nudge(*field, spec, -1); });
-  connect(cell.inc, &QPushButton::clicked, this,
-          [this, field, spec] { board_.tuning().tune_nudge(*field, spec, +1); });
-  connect(cell.reset, &QPushButton::clicked, this,
-          [this, key, field] { board_.changes().reset_param_to_baseline(key, *field); });
+  if (mirror) {
+    // The board has one divider, edited in motor 1's column.
+    cell.entry->setReadOnly(true);
+    cell.dec->setEnabled(false);
+    cell.inc->setEnabled(false);
+  } else {
+    auto commit = [this, field, spec] { board_.tuning().tune_commit(*field, spec); };
+    auto step = [this, field, spec](int direction) {
+      board_.tuning().tune_nudge(*field, spec, direction);
+    };
+    connect(cell.entry, &QLineEdit::returnPressed, this, commit);
+    entry_filters_.push_back(new EntryKeys(cell.entry, commit, step));
+    connect(cell.dec, &QPushButton::clicked, this, [step] { step(-1); });
+    connect(cell.inc, &QPushButton::clicked, this, [step] { step(+1); });
+    connect(cell.reset, &QPushButton::clicked, this,
+            [this, key, field] { board_.tuning().reset_to_baseline(key, *field); });
+  }
 
   const QString tip_key = QLatin1String(row.tooltip);
-  // While the text is not a valid value the tooltip says why instead.
+  // While the text is not a valid value the tooltip says why instead; a value the editor had to
+  // change says why above the row's text.
   Tooltip::attach(cell.entry, [this, tip_key, field] {
     const QString problem = invalid_.value(field);
-    return problem.isEmpty() ? host_.translate(tip_key) : problem;
+    if (!problem.isEmpty()) return problem;
+    const QString note = board_.tuning().entry_note(*field);
+    const QString tip = host_.translate(tip_key);
+    return note.isEmpty() ? tip : note + QStringLiteral("\n\n") + tip;
   });
   attach_tip(cell.dec, host_, QStringLiteral("tt_arrow_dec"));
   attach_tip(cell.inc, host_, QStringLiteral("tt_arrow_inc"));
@@ -319,7 +367,10 @@ void TuningCard::update_pending() {
   for (const Cell& c : cells_) {
     const bool pending = changes.has_baseline() && changes.is_pending(c.key);
     set_style_property(c.entry, theme::kPendingProperty, pending);
-    if (c.reset->isVisibleTo(c.reset->parentWidget()) != pending) c.reset->setVisible(pending);
+    const bool offer_reset = pending && !c.mirror;  // the mirror is reset in motor 1's column
+    if (c.reset->isVisibleTo(c.reset->parentWidget()) != offer_reset) {
+      c.reset->setVisible(offer_reset);
+    }
   }
 }
 

@@ -26,6 +26,7 @@ class TuningCard : public QGroupBox {
   Q_OBJECT
  public:
   TuningCard(BoardController& board, PanelHost& host, QWidget* parent = nullptr);
+  ~TuningCard() override;
 
   void refresh_caption();
   ScrollHost* scroll_host() const { return scroll_; }
@@ -37,6 +38,8 @@ class TuningCard : public QGroupBox {
     QPushButton* reset = nullptr;
     QPushButton* inc = nullptr;
     ObservableText* field = nullptr;
+    QString spec;         // the row's editor spec key
+    bool mirror = false;  // motor 2's divider: shows the board's one divider, read-only
   };
   const std::vector<Cell>& cells() const { return cells_; }
   // The cell of `key` in motor column `motor` (1 or 2), or null.
@@ -44,6 +47,12 @@ class TuningCard : public QGroupBox {
   QComboBox* step_combo() const { return step_; }
   // Why the entry's text is not a valid value; empty while it is valid.
   QString invalid_reason(const QLineEdit* entry) const;
+  // What the entry says about itself beyond its row's tooltip: why its text is not a valid value,
+  // else why finishing an entry changed its value, else nothing.
+  QString entry_hint(const QLineEdit* entry) const;
+  // Finishes the entry that holds the keyboard focus, as leaving it would (an Apply press that
+  // does not take the focus, the button being disabled, still judges finished values).
+  void finish_focused_entry();
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -61,6 +70,8 @@ class TuningCard : public QGroupBox {
   QWidget* build_cell(const Row& row, int motor);
   void update_pending();
   void update_invalid();
+  QString hint_for(const ObservableText* field) const;
+  void commit(const Cell& cell);
 
   BoardController& board_;
   PanelHost& host_;
@@ -69,6 +80,9 @@ class TuningCard : public QGroupBox {
   std::vector<Cell> cells_;
   QMap<QWidget*, int> cell_motor_;
   QHash<const ObservableText*, QString> invalid_;
+  // The entries' focus and key handlers: removed first when the card goes, since a focused
+  // entry loses its focus while the card's children are destroyed.
+  std::vector<QObject*> entry_filters_;
 };
 
 }  // namespace velmarin

@@ -66,49 +66,36 @@ TEST_F(ChangeTracking, ResetButtonWritesTheBaselineBack) {
   EXPECT_TRUE(board().changes().ui_dirty);  // the reset is an edit like any other
 }
 
-TEST_F(ChangeTracking, ClipNeverBelowLimitWhileTyping) {
-  struct Case {
-    const char* name;
-    int motor;
-    QString lim0, clip0;  // starting texts (written before the typing)
-    bool type_into_limit;
-    QString typed;
-    QString lim_after, clip_after;
-  };
-  const std::vector<Case> cases = {
-      {"raising the limit past the clip lifts the clip", 1, "60", "80", true, "90", "90", "90"},
-      {"a clip below the limit becomes the limit", 1, "60", "80", false, "7", "60", "60"},
-      {"a limit over a byte is cut to 255 and lifts the clip", 2, "60", "80", true, "300", "255",
-       "255"},
-      {"a clip over a byte is cut to 255", 2, "60", "80", false, "999", "60", "255"},
-      {"an empty limit disables the rule", 1, "60", "80", true, "", "", "80"},
-      {"a non-number clip disables the rule", 1, "60", "80", false, "x", "60", "x"},
-      {"a signed clip is not a whole number yet", 1, "60", "80", false, "+7", "60", "+7"},
-      {"a limit below the clip changes nothing", 2, "60", "80", true, "70", "70", "80"},
-  };
-  for (const auto& c : cases) {
-    ObservableText& lim = c.motor == 1 ? f().v_lim1 : f().v_lim2;
-    ObservableText& clip = c.motor == 1 ? f().v_clip1 : f().v_clip2;
-    lim.set("0");
-    clip.set("0");
-    clip.set(c.clip0);
-    lim.set(c.lim0);
-    (c.type_into_limit ? lim : clip).set(c.typed);
-    EXPECT_EQ(lim.get(), c.lim_after) << c.name;
-    EXPECT_EQ(clip.get(), c.clip_after) << c.name;
+// Keystrokes are not finished values: the rule leaves both fields as typed (the tuning editor
+// applies it when the entry is finished).
+TEST_F(ChangeTracking, TheClipRuleLeavesTypingAlone) {
+  f().v_lim1.set("95");
+  f().v_clip1.set("80");
+  for (const char* typed : {"1", "12", "120", "7", "999"}) {
+    f().v_clip1.set(typed);
+    EXPECT_EQ(f().v_clip1.get(), typed);
+    EXPECT_EQ(f().v_lim1.get(), "95");
   }
+  f().v_clip2.set("80");
+  f().v_lim2.set("300");
+  EXPECT_EQ(f().v_lim2.get(), "300");
+  EXPECT_EQ(f().v_clip2.get(), "80");
 }
 
+// Bulk writers (read-back, copy, INI load, restore) write whole values, limit before clip.
 TEST_F(ChangeTracking, SuppressedWritesAreNotEditsButTheClipRuleStillHolds) {
   ChangeTracker& c = board().changes();
   {
     ChangeTracker::Suppress quiet(c);
     f().v_lim1.set("40");
     f().v_clip1.set("30");
+    f().v_lim2.set("300");
   }
   EXPECT_FALSE(c.suppress_dirty);
   EXPECT_FALSE(c.ui_dirty);
   EXPECT_EQ(f().v_clip1.get(), "40");
+  EXPECT_EQ(f().v_lim2.get(), "255");
+  EXPECT_EQ(f().v_clip2.get(), "255");
 }
 
 TEST_F(ChangeTracking, DisconnectClearsBaselineAndEveryHighlight) {

@@ -150,8 +150,8 @@ TEST(CollectParams, DividerMirrorIsNotValidated) {
 }
 
 // The entries to mark: a field's own fault wins over a broken rule, both fields of a broken rule
-// are named, a rule over an invalid field is not reported, and the divider mirror is checked like
-// the divider although it is never sent.
+// are named, a rule over an invalid field is not reported, and the divider mirror shows the
+// divider's fault.
 TEST(InvalidFields, NameEachFaultyFieldWithItsReason) {
   ParamFields fields;
   EXPECT_TRUE(invalid_fields(fields).isEmpty()) << "the defaults are valid";
@@ -162,7 +162,7 @@ TEST(InvalidFields, NameEachFaultyFieldWithItsReason) {
   fields.v_pwmmin1.set("20");  // breaks pwmmin1 > pwmmax1
   fields.v_pwmrev2.set("300");
   fields.v_pwmmax2.set("5");  // rule pwmrev2 > pwmmax2 cannot be judged: pwmrev2 is invalid
-  fields.v_div2.set("0");
+  fields.v_div1.set("0");
   const QHash<const ObservableText*, QString> got = invalid_fields(fields);
   const QHash<const ObservableText*, QString> expected = {
       {&fields.v_kp1, "kp1: not an int"},
@@ -170,13 +170,13 @@ TEST(InvalidFields, NameEachFaultyFieldWithItsReason) {
       {&fields.v_pwmmin1, "dependency: pwmmin1 > pwmmax1"},
       {&fields.v_pwmmax1, "dependency: pwmmin1 > pwmmax1"},
       {&fields.v_pwmrev2, "pwmrev2: out of range 0..255"},
+      {&fields.v_div1, "fpid_div: out of range 1..10"},
       {&fields.v_div2, "fpid_div: out of range 1..10"},
   };
   EXPECT_EQ(got, expected);
   // The same faults, in the words the apply state reports.
   const QStringList errors = collect_params(fields).errors;
   for (const QString& reason : got) {
-    if (reason.startsWith("fpid_div")) continue;
     EXPECT_TRUE(errors.contains(reason)) << reason.toStdString();
   }
 }

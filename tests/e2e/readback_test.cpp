@@ -209,8 +209,8 @@ TEST(Readback, RestoreOneMotorOfflineWritesTheLastReadBackAndMakesNoBaseline) {
   // Motor 2 holds an unapplied edit while motor 1 is restored from the board: motor 2's
   // snapshot must stay what the board reported.
   b.f().v_kp2.set("6");
-  b.board->tuning().tune_restore_motor(1);
-  ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: OK (7/7)"); }))
+  b.board->tuning().tune_restore_motor(1);  // motor 1's share includes the divider
+  ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: OK (8/8)"); }))
       << b.arduino;
   test::settle_board(*b.board, 50);
   EXPECT_TRUE(b.board->changes().ui_dirty);  // motor 2 still differs from the board

@@ -54,6 +54,7 @@ const QStringList kExpectedKeys = {
     "btn_tune_reset_m2",
     "btn_tune_restore_m2",
     "tuning_caption",
+    "note_clip_raised",
     "popup_series_title",
     "popup_series_target",
     "popup_series_feedback",
@@ -184,7 +185,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 160);
+  ASSERT_EQ(kExpectedKeys.size(), 161);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -198,8 +199,8 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board", "com",    "baud", "n",    "boards",
-                               "state", "reason", "ok",   "fail", "command", "ports"};
+  const QSet<QString> known = {"board",  "com", "baud", "n",       "boards", "state",
+                               "reason", "ok",  "fail", "command", "ports"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
@@ -246,6 +247,8 @@ TEST(StringTable, ExactTexts) {
       {"pl", "conn_connected", u"{board}: POŁĄCZONO COM{com} @ {baud}"_s},
       {"en", "tuning_caption", u"Tuning — safe defaults ({n}). Apply is disabled"_s},
       {"pl", "tuning_caption", u"Tuning — bezpieczne wartości ({n}). Zastosuj jest wyłączone"_s},
+      {"en", "note_clip_raised", u"Clip raised to {n}: must not be below Max Limits"_s},
+      {"pl", "note_clip_raised", u"Clip podniesiony do {n}: nie może być niższy niż Max Limits"_s},
       {"en", "apply_blocked_state", u"Apply blocked: {state} — {reason}"_s},
       {"pl", "apply_blocked_state", u"Zastosuj zablokowane: {state} — {reason}"_s},
       {"en", "mode_manual", u"Manual"_s},

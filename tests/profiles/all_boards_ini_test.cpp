@@ -67,7 +67,15 @@ class AllBoardsIniTest : public ::testing::Test {
   void fill_board(BoardController& b, int seed) {
     b.var_com_num.set(QString::number(seed));
     int n = seed * 100;
-    for (ObservableText* f : b.params().all()) f->set(QString::number(++n));
+    {
+      // Written as a bulk writer writes, so the clip rule holds limits and clips to bytes as it
+      // will when the file is loaded.
+      ChangeTracker::Suppress quiet(b.changes());
+      for (ObservableText* f : b.params().all()) {
+        // The divider mirror is no field of its own: it shows v_div1.
+        if (!b.params().is_divider_mirror(f)) f->set(QString::number(++n));
+      }
+    }
     ModeSettings& m = b.mode_settings();
     m.v_sine_freq_hz.set(QStringLiteral("0.%1").arg(seed));
     m.v_sine_amp1.set(QString::number(seed + 1));
@@ -181,6 +189,40 @@ TEST_F(AllBoardsIniTest, AFileForOneBoardMarksEveryBoardAndLeavesTheOthersValues
     EXPECT_TRUE(board(i).changes().ui_dirty);
     EXPECT_TRUE(board(i).changes().ini_loaded_pending);
     EXPECT_EQ(board(i).var_profile_status().get(), "Profile: Loaded: one.ini");
+  }
+}
+
+// A board has one divider: both Motor sections carry it, whatever motor 2's cell holds, and a
+// file with two different ones (saved before motor 2's cell became a mirror) loads Motor1's.
+TEST_F(AllBoardsIniTest, TheBoardsOneDividerIsSavedInBothSectionsAndLoadedIntoBothCells) {
+  ParamFields& p = board(0).params();
+  p.v_div1.set("4");
+  p.v_div2.set("3");  // not the board's divider, however it got there
+  ASSERT_TRUE(ini_.save_all_profiles_to(path("div.ini"), BoardList{&board(0)}));
+  const IniParseResult doc = parse_ini(read_file(path("div.ini")));
+  ASSERT_TRUE(doc.document);
+  for (const char* section : {"Board1.Motor1", "Board1.Motor2"}) {
+    ASSERT_NE(doc.document->section(section), nullptr) << section;
+    EXPECT_EQ(doc.document->section(section)->value("pid_div"), std::optional<QString>("4"))
+        << section;
+  }
+
+  struct Case {
+    const char* name;
+    QByteArray file;
+    QString divider;
+  };
+  const std::vector<Case> cases = {
+      {"two dividers: Motor1's", "[Board1.Motor1]\npid_div = 5\n[Board1.Motor2]\npid_div = 3\n",
+       "5"},
+      {"only Motor2's", "[Board1.Motor2]\npid_div = 6\n", "6"},
+      {"none: the divider stays", "[Board1.Motor1]\nkp = 1\n", "6"},
+  };
+  for (const Case& c : cases) {
+    write_file(path("load.ini"), c.file);
+    ASSERT_TRUE(ini_.load_all_profiles_from(path("load.ini"))) << c.name;
+    EXPECT_EQ(p.v_div1.get(), c.divider) << c.name;
+    EXPECT_EQ(p.v_div2.get(), c.divider) << c.name;
   }
 }
 

@@ -70,7 +70,7 @@ TEST_F(Copying, MotorCopyBothWaysWithTheClipRuleAtTheDestination) {
   EXPECT_EQ(f(0).v_lim2.get(), "50");
   EXPECT_EQ(f(0).v_clip2.get(), "+20");  // not a whole number for the rule: copied as it stands
   f(0).v_clip1.set("60");
-  f(0).v_lim1.set("70");  // lifts clip1 to 70
+  f(0).v_lim1.set("70");  // typed: clip1 stays 60 until the entry is finished
   f(0).v_lim2.set("0");
   f(0).v_clip2.set("0");
   copy_motor(set_.board(0), 1, 2);

@@ -179,10 +179,11 @@ TEST_F(AccessTest, AnEntryWithAnInvalidValueIsMarkedAndSaysWhy) {
   EXPECT_FALSE(invalid(min2));
   EXPECT_FALSE(invalid(max2));
 
-  // Motor 2's divider entry is checked on its own.
-  p.v_div2.set("11");
+  // Motor 2's divider entry shows the board's one divider, and its fault.
+  p.v_div1.set("11");
   EXPECT_TRUE(invalid(div2));
-  EXPECT_FALSE(invalid(card->cell("fpid_div", 1)));
+  EXPECT_TRUE(invalid(card->cell("fpid_div", 1)));
+  EXPECT_EQ(accessible_text(div2->entry, QAccessible::Description), "fpid_div: out of range 1..10");
 }
 
 TEST_F(AccessTest, WheelOverTheStepComboScrollsTheGridUnlessTheComboHasTheFocus) {

@@ -110,16 +110,73 @@ TEST_F(AppTest, TuningCellsEditTheirFieldsAndShowResetOnlyWhilePending) {
   EXPECT_FALSE(kp1->entry->property("vmPending").toBool());
 
   // Steps and Return go through the row's editor limits: Fpid ◀ at 3 with multiplier 5 gives 1.
+  // Motor 2's Fpid cell shows the board's one divider and cannot be edited.
+  const TuningCard::Cell* fpid1 = card->cell("fpid_div", 1);
   const TuningCard::Cell* fpid2 = card->cell("fpid_div", 2);
-  fpid2->entry->setText("3");
-  emit fpid2->entry->textEdited("3");
+  EXPECT_TRUE(fpid2->entry->isReadOnly());
+  EXPECT_FALSE(fpid2->dec->isEnabled());
+  EXPECT_FALSE(fpid2->inc->isEnabled());
+  fpid1->entry->setText("3");
+  emit fpid1->entry->textEdited("3");
+  EXPECT_EQ(fpid2->entry->text(), "3");
   card->step_combo()->setCurrentText("5");
-  QTest::mouseClick(fpid2->dec, Qt::LeftButton);
+  QTest::mouseClick(fpid1->dec, Qt::LeftButton);
+  EXPECT_EQ(fpid1->entry->text(), "1");
   EXPECT_EQ(fpid2->entry->text(), "1");
+  fpid1->entry->setText("2");
+  emit fpid1->entry->textEdited("2");
+  ASSERT_TRUE(test::wait_until([&] { return fpid1->reset->isVisibleTo(card); }, 2000));
+  EXPECT_TRUE(fpid2->entry->property("vmPending").toBool());
+  EXPECT_FALSE(fpid2->reset->isVisibleTo(card)) << "the mirror is reset in motor 1's column";
   fpwm1->entry->setText("70");
   emit fpwm1->entry->textEdited("70");
   QTest::keyClick(fpwm1->entry, Qt::Key_Return);
   EXPECT_EQ(fpwm1->entry->text(), "50");
+}
+
+// An entry keeps what the user typed until it is finished: Return, leaving it, an arrow key, or
+// an Apply press (also on the disabled button, which takes no focus).
+TEST_F(AppTest, TuningEntriesAreFinishedOnlyWhenLeftAndKeepTextThatIsNoNumber) {
+  TuningCard* card = panel(0).tuning_card();
+  ParamFields& p = panel(0).board().params();
+  const TuningCard::Cell* min1 = card->cell("pwmmin1", 1);
+  const TuningCard::Cell* lim1 = card->cell("lim1", 1);
+  const TuningCard::Cell* clip1 = card->cell("clip1", 1);
+  ASSERT_TRUE(min1 && lim1 && clip1);
+  auto type_into = [](const TuningCard::Cell* c, const char* text) {
+    c->entry->setFocus();
+    c->entry->selectAll();
+    QTest::keyClicks(c->entry, text);
+  };
+
+  type_into(min1, "7x");
+  QTest::keyClick(min1->entry, Qt::Key_Return);
+  EXPECT_EQ(min1->entry->text(), "7x");
+  EXPECT_TRUE(min1->entry->property("vmInvalid").toBool());
+  EXPECT_EQ(card->entry_hint(min1->entry), "pwmmin1: not an int");
+  QTest::keyClick(min1->entry, Qt::Key_Up);  // from the last valid value, 7
+  EXPECT_EQ(min1->entry->text(), "8");
+  QTest::keyClick(min1->entry, Qt::Key_Down);
+  QTest::keyClick(min1->entry, Qt::Key_Down);
+  EXPECT_EQ(p.v_pwmmin1.get(), "6");
+
+  type_into(lim1, "95");
+  QTest::keyClick(lim1->entry, Qt::Key_Return);
+  EXPECT_EQ(clip1->entry->text(), "95") << "the limit's finish lifted the clip";
+  type_into(clip1, "120");
+  EXPECT_EQ(clip1->entry->text(), "120") << "never 255: 1 and 12 were not raised mid-typing";
+  type_into(clip1, "7");
+  EXPECT_EQ(clip1->entry->text(), "7");
+  ASSERT_TRUE(test::wait_until([&] { return clip1->entry->hasFocus(); }, 2000));
+  QPushButton* apply = panel(0).apply_button();
+  ASSERT_FALSE(apply->isEnabled());
+  QTest::mouseClick(apply, Qt::LeftButton);
+  ASSERT_TRUE(test::wait_until([&] { return !prompter_.asked.empty(); }, 2000));
+  EXPECT_EQ(clip1->entry->text(), "95");
+  EXPECT_EQ(card->entry_hint(clip1->entry), "Clip raised to 95: must not be below Max Limits");
+  EXPECT_EQ(clip1->entry->accessibleDescription(), card->entry_hint(clip1->entry));
+  type_into(clip1, "99");
+  EXPECT_TRUE(card->entry_hint(clip1->entry).isEmpty()) << "the note goes with the next edit";
 }
 
 TEST_F(AppTest, ComEntryTakesDigitsOnly) {
