@@ -155,6 +155,10 @@ const QStringList kExpectedKeys = {
     "eeprom_saved_board",
     "copy_dest_all",
     "menu_copy_board_n",
+    "copy_overwrite_title",
+    "copy_overwrite_msg",
+    "copy_done_to",
+    "copy_done_none",
     "ini_save_all_title",
     "unsaved_changes_title",
     "unsaved_changes_msg",
@@ -174,6 +178,15 @@ const QStringList kExpectedKeys = {
     "save_both_done",
     "close_anyway_title",
     "close_anyway_msg",
+    "eeprom_review_title",
+    "eeprom_review_intro",
+    "eeprom_review_nothing",
+    "eeprom_review_risky",
+    "eeprom_review_not_connected",
+    "eeprom_review_no_baseline",
+    "eeprom_review_invalid",
+    "eeprom_review_question",
+    "eeprom_review_moved",
 };
 
 QSet<QString> placeholders(const QString& text) {
@@ -184,7 +197,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 160);
+  ASSERT_EQ(kExpectedKeys.size(), 173);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -198,8 +211,8 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board", "com",    "baud", "n",    "boards",
-                               "state", "reason", "ok",   "fail", "command", "ports"};
+  const QSet<QString> known = {"board", "com",  "baud",    "n",     "boards", "state",   "reason",
+                               "ok",    "fail", "command", "ports", "source", "changes", "fields"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
