@@ -261,6 +261,11 @@ constexpr Entry kEnglish[] = {
     // Copying between boards
     {u"copy_dest_all", u"All boards"},
     {u"menu_copy_board_n", u"Board {n}"},
+    {u"copy_overwrite_title", u"Copy parameters"},
+    {u"copy_overwrite_msg",
+     u"{board} has edits that were not applied. Overwrite them with the parameters of {source}?"},
+    {u"copy_done_to", u"Copied to {boards}"},
+    {u"copy_done_none", u"Nothing copied"},
 
     // Profiles and closing
     {u"ini_save_all_title", u"Save INI (all Arduino)"},
@@ -284,6 +289,20 @@ constexpr Entry kEnglish[] = {
     {u"save_both_done", u"Save completed. INI: OK. EEPROM OK: {ok}, errors: {fail}."},
     {u"close_anyway_title", u"Close anyway?"},
     {u"close_anyway_msg", u"There are pending changes. Close anyway?"},
+    {u"eeprom_review_title", u"Save EEPROM"},
+    {u"eeprom_review_intro",
+     u"These changes are sent first (key, board's value → editor's value), then the boards "
+     u"store their parameters (sav):"},
+    {u"eeprom_review_nothing", u"{board}: no changes to send, only sav."},
+    {u"eeprom_review_risky",
+     u"{board}, not sent (risky: only SHIFT + Apply sends them; they stay unsaved): {changes}"},
+    {u"eeprom_review_not_connected", u"{board}: not connected, nothing is sent."},
+    {u"eeprom_review_no_baseline", u"{board}: not read back from the board, nothing is sent."},
+    {u"eeprom_review_invalid", u"{board}: invalid values ({fields}), its edits are not sent."},
+    {u"eeprom_review_question",
+     u"Send these changes and save? No: nothing is sent to any board and the program stays open."},
+    {u"eeprom_review_moved",
+     u"{board}: its values changed after you confirmed; nothing was sent to it."},
 };
 
 constexpr Entry kPolish[] = {
@@ -537,6 +556,11 @@ constexpr Entry kPolish[] = {
     // Copying between boards
     {u"copy_dest_all", u"Wszystkie płytki"},
     {u"menu_copy_board_n", u"Płytka {n}"},
+    {u"copy_overwrite_title", u"Kopiowanie parametrów"},
+    {u"copy_overwrite_msg",
+     u"{board} ma zmiany, które nie zostały wysłane. Nadpisać je parametrami źródła ({source})?"},
+    {u"copy_done_to", u"Skopiowano do: {boards}"},
+    {u"copy_done_none", u"Nic nie skopiowano"},
 
     // Profiles and closing
     {u"ini_save_all_title", u"Zapisz INI (wszystkie Arduino)"},
@@ -560,6 +584,24 @@ constexpr Entry kPolish[] = {
     {u"save_both_done", u"Zapis zakończony. INI: OK. EEPROM OK: {ok}, błędy: {fail}."},
     {u"close_anyway_title", u"Zamknąć mimo to?"},
     {u"close_anyway_msg", u"Są oczekujące zmiany. Zamknąć mimo to?"},
+    {u"eeprom_review_title", u"Zapis EEPROM"},
+    {u"eeprom_review_intro",
+     u"Najpierw zostaną wysłane te zmiany (klucz, wartość płytki → wartość edytora), potem "
+     u"płytki zapiszą swoje parametry (sav):"},
+    {u"eeprom_review_nothing", u"{board}: brak zmian do wysłania, tylko sav."},
+    {u"eeprom_review_risky",
+     u"{board}, nie zostaną wysłane (ryzykowne: wysyła je tylko SHIFT + „Wyślij do Arduino”; "
+     u"pozostaną niezapisane): {changes}"},
+    {u"eeprom_review_not_connected", u"{board}: brak połączenia, nic nie zostanie wysłane."},
+    {u"eeprom_review_no_baseline",
+     u"{board}: parametry nie zostały odczytane z płytki, nic nie zostanie wysłane."},
+    {u"eeprom_review_invalid",
+     u"{board}: nieprawidłowe wartości ({fields}), zmiany nie zostaną wysłane."},
+    {u"eeprom_review_question",
+     u"Wysłać te zmiany i zapisać? Nie: nic nie zostanie wysłane do żadnej płytki, a program "
+     u"pozostanie otwarty."},
+    {u"eeprom_review_moved",
+     u"{board}: wartości zmieniły się po potwierdzeniu; nic do niej nie wysłano."},
 };
 
 QHash<QString, QString> to_hash(const Entry* begin, const Entry* end) {

@@ -1,5 +1,6 @@
 #include "profiles/close_procedure.h"
 
+#include "board/board_commands.h"
 #include "board/board_controller.h"
 #include "board/board_set.h"
 #include "i18n/strings.h"
@@ -11,6 +12,18 @@ namespace {
 // disconnected, so that no target is queued to a worker that is going away.
 void shutdown_motion(BoardController& board) {
   board.shutdown_motion();
+}
+
+EepromSavePlan plan_for(BoardController& board) {
+  return plan_eeprom_save(board.board_name(), board.has_worker(), board.changes().baseline(),
+                          collect_params(board.params()));
+}
+
+// A board whose editor or baseline moved while a question or an earlier board's message box was
+// open would send changes the user has not seen. Boards that send nothing but "sav" store what
+// the board already holds, which is what the user chose with the button.
+bool sends_unreviewed(const EepromSavePlan& now, const EepromSavePlan& reviewed) {
+  return now.kind == EepromSavePlan::Kind::Send && now.sent != reviewed.sent;
 }
 
 }  // namespace
@@ -47,12 +60,14 @@ CloseChanges::CloseChanges(const BoardList& boards, Prompter& prompter, Translat
 }
 
 QString CloseChanges::tr(const char* key, const char* fallback) const {
-  const QString k = QLatin1String(key);
-  const QString f = QString::fromUtf8(fallback);
+  return tr(QLatin1String(key), QString::fromUtf8(fallback));
+}
+
+QString CloseChanges::tr(const QString& key, const QString& fallback) const {
   try {
-    return translate_ ? translate_(k, f) : f;
+    return translate_ ? translate_(key, fallback) : fallback;
   } catch (...) {
-    return f;
+    return fallback;
   }
 }
 
@@ -76,13 +91,47 @@ bool CloseChanges::warn_if_none_selected() const {
 
 // Only boards whose parameters reached the board unsaved are told to store them: a board with
 // editor changes alone has nothing in its working memory worth an EEPROM write.
-CloseChanges::Counts CloseChanges::save_eeprom_of_selected() {
-  Counts counts;
+std::vector<CloseChanges::PlannedSave> CloseChanges::plan_eeprom_saves() const {
+  std::vector<PlannedSave> out;
   for (BoardController* b : selected_panels()) {
-    if (!b->changes().eeprom_dirty) continue;
+    if (b->changes().eeprom_dirty) out.push_back({b, plan_for(*b)});
+  }
+  return out;
+}
+
+// Risky changes are left out with a note rather than offered behind SHIFT: a key held while
+// answering a closing question is an easy accident, and the save sends only safe groups anyway,
+// so the note says exactly what the wire will carry. One question covers every board, so that a
+// "no" cannot leave some boards saved and others not.
+bool CloseChanges::review_eeprom_saves(const std::vector<PlannedSave>& saves) {
+  std::vector<EepromSavePlan> plans;
+  bool edits = false;
+  for (const PlannedSave& s : saves) {
+    plans.push_back(s.plan);
+    edits = edits || s.plan.has_edits();
+  }
+  if (!edits) return true;
+  const QString text =
+      describe_eeprom_save(plans, [this](const QString& key) { return tr(key, key); });
+  if (prompter_.ask_yes_no(tr("eeprom_review_title", "Save EEPROM"), text)) return true;
+  result_ = CloseResult::Cancel;
+  return false;
+}
+
+CloseChanges::Counts CloseChanges::save_eeprom_of(const std::vector<PlannedSave>& saves) {
+  Counts counts;
+  for (const PlannedSave& s : saves) {
     bool ok = false;
     try {
-      ok = b->commands().save_eeprom(false);
+      if (sends_unreviewed(plan_for(*s.board), s.plan)) {
+        prompter_.warning(tr("eeprom_review_title", "Save EEPROM"),
+                          fill(tr("eeprom_review_moved",
+                                  "{board}: its values changed after you "
+                                  "confirmed; nothing was sent to it."),
+                               {{QStringLiteral("board"), s.board->board_name()}}));
+      } else {
+        ok = s.board->commands().save_eeprom(false);
+      }
     } catch (...) {
       ok = false;
     }
@@ -93,7 +142,9 @@ CloseChanges::Counts CloseChanges::save_eeprom_of_selected() {
 
 bool CloseChanges::on_save_eeprom() {
   if (warn_if_none_selected()) return false;
-  const Counts c = save_eeprom_of_selected();
+  const std::vector<PlannedSave> saves = plan_eeprom_saves();
+  if (!review_eeprom_saves(saves)) return true;  // declined: the close is cancelled
+  const Counts c = save_eeprom_of(saves);
   prompter_.information(
       QStringLiteral("EEPROM"),
       fill(tr("eeprom_save_done", "EEPROM save completed. OK: {ok}, errors: {fail}."),
@@ -113,8 +164,11 @@ bool CloseChanges::on_save_ini() {
 
 bool CloseChanges::on_save_both() {
   if (warn_if_none_selected()) return false;
+  // Reviewed before the file is written: a "no" leaves neither a file nor a board changed.
+  const std::vector<PlannedSave> saves = plan_eeprom_saves();
+  if (!review_eeprom_saves(saves)) return true;
   if (!save_ini_ || !save_ini_(selected_panels())) return false;  // and no EEPROM save either
-  const Counts c = save_eeprom_of_selected();
+  const Counts c = save_eeprom_of(saves);
   prompter_.information(
       tr("save_title", "Save"),
       fill(tr("save_both_done", "Save completed. INI: OK. EEPROM OK: {ok}, errors: {fail}."),

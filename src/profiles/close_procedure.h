@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "profiles/all_boards_ini.h"
+#include "profiles/eeprom_save_plan.h"
 
 namespace velmarin {
 
@@ -24,7 +25,9 @@ enum class CloseResult { None, Proceed, CloseNoSave, Cancel };
 
 // What the unsaved-changes dialog does, apart from its widgets: the boards it lists with their
 // flags as they were when it opened, which of them are ticked, and the three save actions with
-// their summary boxes. UI thread only.
+// their summary boxes. An EEPROM save first shows what each board will be sent and asks once for
+// all of them: at close time the editors may hold values the user never reviewed (a copy from
+// another board, say), and the save must not store them unseen. UI thread only.
 class CloseChanges {
  public:
   struct Row {
@@ -45,8 +48,9 @@ class CloseChanges {
   // The ticked boards, in tab order.
   BoardList selected_panels() const;
 
-  // Each save action returns true when it has finished the dialog (result Proceed); false when
-  // the dialog stays open (nothing ticked, or no INI file written).
+  // Each save action returns true when it has finished the dialog: result Proceed, or Cancel when
+  // the user declined the EEPROM review (nothing was sent, the program goes on running); false
+  // when the dialog stays open (nothing ticked, or no INI file written).
   bool on_save_eeprom();
   bool on_save_ini();
   bool on_save_both();
@@ -55,6 +59,14 @@ class CloseChanges {
   CloseResult result() const { return result_; }
 
   QString tr(const char* key, const char* fallback) const;
+  QString tr(const QString& key, const QString& fallback) const;
+
+  // What "Save EEPROM" would do now for every ticked board with eeprom_dirty, in tab order.
+  struct PlannedSave {
+    BoardController* board;
+    EepromSavePlan plan;
+  };
+  std::vector<PlannedSave> plan_eeprom_saves() const;
 
  private:
   struct Counts {
@@ -62,7 +74,9 @@ class CloseChanges {
     int fail = 0;
   };
   bool warn_if_none_selected() const;
-  Counts save_eeprom_of_selected();
+  // True when the saves may go ahead: nothing to review, or the user said yes.
+  bool review_eeprom_saves(const std::vector<PlannedSave>& saves);
+  Counts save_eeprom_of(const std::vector<PlannedSave>& saves);
 
   std::vector<Row> rows_;
   Prompter& prompter_;

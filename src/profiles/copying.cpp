@@ -1,6 +1,7 @@
 #include "profiles/copying.h"
 
 #include "board/board_set.h"
+#include "i18n/strings.h"
 
 namespace velmarin {
 
@@ -11,6 +12,23 @@ void mark_copied(BoardController& board) {
   board.changes().ui_dirty = true;
   board.apply().schedule_apply_state_eval();
   board.changes().schedule_pending_highlight();
+}
+
+// "Board {n}" in the current language, n 1-based.
+QString board_label(const BoardSet& set, int index) {
+  return fill(set.translate(QStringLiteral("menu_copy_board_n")),
+              {{QStringLiteral("n"), QString::number(index + 1)}});
+}
+
+// Edits the user made on the destination and has not applied would be lost without a trace.
+bool may_overwrite(BoardSet& set, int from, int to) {
+  ChangeTracker& changes = set.board(to).changes();
+  if (!changes.ui_dirty && !changes.editor_differs_from_baseline()) return true;
+  const QString text = fill(set.translate(QStringLiteral("copy_overwrite_msg")),
+                            {{QStringLiteral("board"), board_label(set, to)},
+                             {QStringLiteral("source"), board_label(set, from)}});
+  return set.board(from).prompter().ask_yes_no(
+      set.translate(QStringLiteral("copy_overwrite_title")), text);
 }
 
 }  // namespace
@@ -44,9 +62,10 @@ void copy_board(BoardController& source, BoardController& destination) {
   mark_copied(destination);
 }
 
-void clone_board_params(BoardSet& set, const BoardController& source, const QString& target) {
+std::vector<int> clone_board_params(BoardSet& set, const BoardController& source,
+                                    const QString& target) {
   const int from = set.index_of(&source);
-  if (from < 0) return;
+  if (from < 0) return {};
   std::vector<int> destinations;
   if (target.startsWith(QLatin1String("idx:"))) {
     bool ok = false;
@@ -57,7 +76,33 @@ void clone_board_params(BoardSet& set, const BoardController& source, const QStr
       if (i != from) destinations.push_back(i);
     }
   }
-  for (int i : destinations) copy_board(set.board(from), set.board(i));
+  std::vector<int> copied;
+  for (int i : destinations) {
+    if (!may_overwrite(set, from, i)) continue;
+    copy_board(set.board(from), set.board(i));
+    copied.push_back(i);
+  }
+  return copied;
+}
+
+QString copy_status_text(const BoardSet& set, const std::vector<int>& copied) {
+  if (copied.empty()) return set.translate(QStringLiteral("copy_done_none"));
+  QStringList names;
+  for (int i : copied) names << board_label(set, i);
+  return fill(set.translate(QStringLiteral("copy_done_to")),
+              {{QStringLiteral("boards"), names.join(QStringLiteral(", "))}});
+}
+
+void copy_board_to(BoardSet& set, BoardController& source, const QString& target) {
+  if (set.index_of(&source) < 0) return;
+  source.post_profile_status(copy_status_text(set, clone_board_params(set, source, target)));
+}
+
+int CopyDestinations::index_of_target(const QString& target) const {
+  for (int i = 0; i < labels.size(); ++i) {
+    if (targets.value(labels[i]) == target) return i;
+  }
+  return -1;
 }
 
 CopyDestinations copy_destinations(const BoardSet& set, int index) {
@@ -68,8 +113,7 @@ CopyDestinations copy_destinations(const BoardSet& set, int index) {
   out.targets.insert(all, QStringLiteral("all"));
   for (int i = 0; i < set.size(); ++i) {
     if (i == index) continue;
-    QString label = set.translate(QStringLiteral("menu_copy_board_n"));
-    label.replace(QStringLiteral("{n}"), QString::number(i + 1));
+    const QString label = board_label(set, i);
     out.labels << label;
     out.targets.insert(label, QStringLiteral("idx:%1").arg(i));
   }

@@ -382,12 +382,13 @@ void BoardPanel::rebuild_copy_board_menu() {
   const int index = host_.boards().index_of(&board_);
   if (index < 0) return;  // the window is still being built
   const CopyDestinations dest = copy_destinations(host_.boards(), index);
+  // The choice is kept by where it leads: after a language switch its label is another text.
+  const QString chosen = copy_dest_map_.value(copy_dest_->currentText(), QStringLiteral("all"));
   copy_dest_map_ = dest.targets;
-  const QString current = copy_dest_->currentText();
   copy_dest_->blockSignals(true);
   copy_dest_->clear();
   copy_dest_->addItems(dest.labels);
-  const int keep = dest.labels.indexOf(current);
+  const int keep = dest.index_of_target(chosen);
   copy_dest_->setCurrentIndex(keep >= 0 ? keep : 0);
   copy_dest_->blockSignals(false);
   copy_dest_->setPlaceholderText(host_.translate(QStringLiteral("copy_dest_all")));
@@ -396,7 +397,7 @@ void BoardPanel::rebuild_copy_board_menu() {
 void BoardPanel::copy_board_to_selected() {
   try {
     const QString target = copy_dest_map_.value(copy_dest_->currentText(), QStringLiteral("all"));
-    clone_board_params(host_.boards(), board_, target);
+    copy_board_to(host_.boards(), board_, target);
   } catch (...) {
   }
 }

@@ -118,8 +118,15 @@ QPushButton* CloseChangesDialog::make_button(const char* key, const char* fallba
   return b;
 }
 
+// A save action also ends the dialog when the user declined its review: the close is then
+// cancelled, as with the Cancel button.
 void CloseChangesDialog::finish_if(bool done) {
-  if (done) accept();
+  if (!done) return;
+  if (logic_.result() == CloseResult::Cancel) {
+    reject();
+  } else {
+    accept();
+  }
 }
 
 void CloseChangesDialog::reject() {

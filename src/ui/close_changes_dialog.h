@@ -13,9 +13,10 @@ namespace velmarin {
 
 // The modal "Pending changes" dialog shown when the main window closes with unsaved changes: one
 // row per board (ticked, with its "UI changes" and "EEPROM not saved" flags) and the save,
-// close-without-saving and cancel buttons. The decisions are CloseChanges'; this class shows them
-// and forwards the presses. Not resizable; centred over the main window once laid out; its own
-// close button and Escape count as Cancel. UI thread only.
+// close-without-saving and cancel buttons. The decisions are CloseChanges' (including the review
+// of what an EEPROM save will send, asked through the prompter right after the button); this
+// class shows them and forwards the presses. Not resizable; centred over the main window once laid
+// out; its own close button and Escape count as Cancel. UI thread only.
 class CloseChangesDialog : public QDialog {
   Q_OBJECT
  public:

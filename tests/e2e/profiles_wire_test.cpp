@@ -4,10 +4,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "board/board_set.h"
+#include "board/wire.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/close_procedure.h"
+#include "profiles/copying.h"
 #include "support/board_fixture.h"
 #include "support/boardsim_process.h"
 #include "support/qt_wait.h"
@@ -104,7 +107,12 @@ TEST_F(ProfilesOnTheWire, EepromSaveFromTheCloseDialogReachesTheBoardBeforeShutd
       [this](const QString& k, const QString& d) { return set_.translate(k, d); },
       [this](const BoardList& b) { return ini_.save_all_profiles_prompt(b); });
   ASSERT_EQ(logic.rows().size(), 1u);
+  prompter_.answers = {true};  // the unapplied Kd edit is shown before it is sent
   ASSERT_TRUE(logic.on_save_eeprom());
+  ASSERT_EQ(prompter_.asked.size(), 2u);
+  EXPECT_EQ(prompter_.asked[0].kind, "yes_no");
+  EXPECT_TRUE(prompter_.asked[0].text.contains("\nBoard 1: kd1 1200 \u2192 1300\n"))
+      << prompter_.asked[0].text.toStdString();
   std::weak_ptr<SerialBoardWorker> worker = board().worker();
   shutdown_boards(set_);
   EXPECT_TRUE(worker.expired());
@@ -117,6 +125,122 @@ TEST_F(ProfilesOnTheWire, EepromSaveFromTheCloseDialogReachesTheBoardBeforeShutd
   ASSERT_FALSE(prompter_.asked.empty());
   EXPECT_EQ(prompter_.asked.back().text, "EEPROM save completed. OK: 1, errors: 0.");
   EXPECT_EQ(sim_.param(kCom, "kd1"), 1300);
+}
+
+Frame pair(char id, int a, int b) {
+  return {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(a),
+          static_cast<std::uint8_t>(b)};
+}
+
+// Boards 1 and 2 of a board set, each connected to its own simulated board and read back; Board
+// 2's board holds other values than Board 1's. Board 3 is not connected.
+class CloseSaveOnTheWire : public ::testing::Test {
+ protected:
+  static constexpr int kCom1 = 53;
+  static constexpr int kCom2 = 54;
+
+  void SetUp() override {
+    ASSERT_TRUE(sim_.ok()) << sim_.error();
+    for (int i : {0, 1}) {
+      set_.board(i).var_com_num.set(QString::number(i == 0 ? kCom1 : kCom2));
+      set_.board(i).connect();  // Monitor: a read-back follows
+    }
+    for (int i : {0, 1}) {
+      ASSERT_TRUE(test::wait_until([&] { return set_.board(i).changes().has_baseline(); }, 8000));
+      test::settle_board(set_.board(i), 150);
+      ASSERT_EQ(set_.board(i).apply().state(), ApplyState::NO_CHANGES);
+    }
+  }
+
+  CloseChanges close_logic() {
+    return CloseChanges(
+        boards_with_pending_changes(set_), prompter_,
+        [this](const QString& k, const QString& d) { return set_.translate(k, d); },
+        [this](const BoardList& b) { return ini_.save_all_profiles_prompt(b); });
+  }
+  // Board 2's command frames once everything queued before has reached it: a read request for an
+  // id no board knows goes out behind them (the worker keeps queue order) and is waited for.
+  std::vector<Frame> board2_commands_after_sync() {
+    auto count_syncs = [this] {
+      int n = 0;
+      for (const Frame& f : sim_.received(kCom2)) n += f.id == 'r' && f.v1 == 'd' && f.v2 == '#';
+      return n;
+    };
+    const int want = count_syncs() + 1;
+    auto worker = set_.board(1).worker();
+    EXPECT_TRUE(worker && worker->send(wire::read_request('#')));
+    EXPECT_TRUE(test::wait_until([&] { return count_syncs() >= want; }, 8000));
+    std::vector<Frame> out;
+    for (const Frame& f : sim_.received(kCom2)) {
+      if (!(f.id == 'r' && f.v1 == 'd')) out.push_back(f);
+    }
+    return out;
+  }
+
+  test::TempLogs logs_;
+  test::BoardSimProcess sim_{{"--com", QString::number(kCom1), "--com", QString::number(kCom2),
+                              "--param", "kp1=300", "--param", "pwmmax1=190", "--param", "lim2=30",
+                              "--param", "ks1=3"}};
+  test::ScriptedPrompter prompter_;
+  BoardSet set_{&prompter_, "en"};
+  AllBoardsIni ini_{set_, prompter_, "Velmarin", "2.0.0"};
+};
+
+// The rig's case: a board with values applied but not stored receives a copy of another board;
+// the close dialog's EEPROM save shows exactly what it will send and sends nothing on a "no".
+TEST_F(CloseSaveOnTheWire, ACopiedBoardIsSavedOnlyAfterItsChangesWereShown) {
+  BoardController& b2 = set_.board(1);
+  b2.params().v_kd2.set("1000");
+  test::settle_board(b2, 50);
+  b2.apply().apply_click(false);  // in working memory, not yet stored
+  const std::vector<Frame> applied{word('E', 420), word('H', 30), word('K', 1000)};
+  ASSERT_EQ(board2_commands_after_sync(), applied);
+  ASSERT_TRUE(b2.changes().eeprom_dirty);
+
+  copy_board_to(set_, set_.board(0), "all");
+  test::settle_board(b2, 50);
+  EXPECT_TRUE(prompter_.asked.empty()) << "no destination had edits of its own";
+  EXPECT_EQ(set_.board(0).var_profile_status().get(), "Profile: Copied to Board 2, Board 3");
+
+  const QString review =
+      "These changes are sent first (key, board's value \u2192 editor's value), then the boards "
+      "store their parameters (sav):\n\n"
+      "Board 2: kp1 300 \u2192 400, kd2 1000 \u2192 1100, pwmmax1 190 \u2192 200, lim2 30 "
+      "\u2192 35\n"
+      "Board 2, not sent (risky: only SHIFT + Apply sends them; they stay unsaved): ks1 3 "
+      "\u2192 1\n\n"
+      "Send these changes and save? No: nothing is sent to any board and the program stays open.";
+  CloseChanges declined = close_logic();
+  ASSERT_EQ(declined.rows().size(), 2u);  // Board 2, and Board 3 with editor changes only
+  prompter_.answers = {false};
+  EXPECT_TRUE(declined.on_save_eeprom());
+  EXPECT_EQ(declined.result(), CloseResult::Cancel);
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].text, review);
+  EXPECT_EQ(board2_commands_after_sync(), applied) << "a \"no\" sends nothing";
+  const std::vector<Frame> to_source = sim_.received(kCom1);
+  EXPECT_TRUE(std::all_of(to_source.begin(), to_source.end(), [](const Frame& f) {
+    return f.id == 'r' && f.v1 == 'd';
+  })) << "the source board is never written";
+
+  prompter_.clear();
+  prompter_.answers = {true};
+  CloseChanges accepted = close_logic();
+  EXPECT_TRUE(accepted.on_save_eeprom());
+  EXPECT_EQ(accepted.result(), CloseResult::Proceed);
+  ASSERT_EQ(prompter_.asked.size(), 2u);
+  EXPECT_EQ(prompter_.asked[0].text, review);
+  EXPECT_EQ(prompter_.asked[1].text, "EEPROM save completed. OK: 1, errors: 0.");
+  // Each group goes out whole: the gain frames of a motor carry its unchanged gains too.
+  std::vector<Frame> expected = applied;
+  for (const Frame& f :
+       {word('D', 400), word('G', 40), word('J', 1200), word('E', 420), word('H', 30),
+        word('K', 1100), pair('P', 50, 200), pair('T', 35, 90), Frame{'s', 'a', 'v'}}) {
+    expected.push_back(f);
+  }
+  EXPECT_EQ(board2_commands_after_sync(), expected);
+  EXPECT_EQ(sim_.param(kCom2, "ks1"), 3) << "the risky change stayed behind";
+  EXPECT_EQ(sim_.param(kCom2, "kp1"), 400);
 }
 
 }  // namespace

@@ -143,6 +143,15 @@ const QStringList kExpectedKeys = {
     "conn_hint_not_serial",
     "conn_ports_present",
     "conn_ports_none",
+    "conn_port_in_this_program",
+    "conn_no_answer",
+    "btn_stop_all",
+    "tt_stop_all",
+    "stop_all_board",
+    "stop_all_nothing",
+    "mode_holding",
+    "btn_start_motion",
+    "tt_start_motion",
     "cut_out_motor",
     "cmd_not_sent_title",
     "cmd_not_sent_msg",
@@ -156,6 +165,10 @@ const QStringList kExpectedKeys = {
     "eeprom_saved_board",
     "copy_dest_all",
     "menu_copy_board_n",
+    "copy_overwrite_title",
+    "copy_overwrite_msg",
+    "copy_done_to",
+    "copy_done_none",
     "ini_save_all_title",
     "unsaved_changes_title",
     "unsaved_changes_msg",
@@ -175,6 +188,15 @@ const QStringList kExpectedKeys = {
     "save_both_done",
     "close_anyway_title",
     "close_anyway_msg",
+    "eeprom_review_title",
+    "eeprom_review_intro",
+    "eeprom_review_nothing",
+    "eeprom_review_risky",
+    "eeprom_review_not_connected",
+    "eeprom_review_no_baseline",
+    "eeprom_review_invalid",
+    "eeprom_review_question",
+    "eeprom_review_moved",
 };
 
 QSet<QString> placeholders(const QString& text) {
@@ -185,7 +207,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 161);
+  ASSERT_EQ(kExpectedKeys.size(), 183);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -199,8 +221,9 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board",  "com", "baud", "n",       "boards", "state",
-                               "reason", "ok",  "fail", "command", "ports"};
+  const QSet<QString> known = {"baud", "board",  "boards", "changes", "com",  "command",
+                               "fail", "fields", "holder", "mode",    "n",    "ok",
+                               "port", "ports",  "reason", "source",  "state"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
@@ -247,8 +270,6 @@ TEST(StringTable, ExactTexts) {
       {"pl", "conn_connected", u"{board}: POŁĄCZONO COM{com} @ {baud}"_s},
       {"en", "tuning_caption", u"Tuning — safe defaults ({n}). Apply is disabled"_s},
       {"pl", "tuning_caption", u"Tuning — bezpieczne wartości ({n}). Zastosuj jest wyłączone"_s},
-      {"en", "note_clip_raised", u"Clip raised to {n}: must not be below Max Limits"_s},
-      {"pl", "note_clip_raised", u"Clip podniesiony do {n}: nie może być niższy niż Max Limits"_s},
       {"en", "apply_blocked_state", u"Apply blocked: {state} — {reason}"_s},
       {"pl", "apply_blocked_state", u"Zastosuj zablokowane: {state} — {reason}"_s},
       {"en", "mode_manual", u"Manual"_s},

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <utility>
 
 #include "board/board_set.h"
 #include "support/baseline.h"
@@ -31,6 +32,14 @@ class CloseProcedure : public ::testing::Test {
           return set_.translate(key, fallback);
         },
         [this](const BoardList& b) { return ini_.save_all_profiles_prompt(b); });
+  }
+  // A board with a worker (its port never opens), a baseline, and values sent but not stored.
+  void connect_with_unsent_edits(int i) {
+    board(i).var_mode.set("Manual");
+    board(i).var_com_num.set(QString::number(210 + i));
+    board(i).connect();
+    test::inject_baseline(board(i));  // connecting cleared it
+    board(i).changes().eeprom_dirty = true;
   }
   QStringList messages() const {
     QStringList out;
@@ -143,6 +152,158 @@ TEST_F(CloseProcedure, SaveBothStopsBeforeTheEepromWhenNoFileWasWritten) {
                    "warning: Wymagane połączenie | Najpierw połącz się z portem COM.",
                    "information: Zapis | Zapis zakończony. INI: OK. EEPROM OK: 0, błędy: 1."}));
   EXPECT_EQ(logic.result(), CloseResult::Proceed);
+}
+
+// A complete set as a board would report it, with `changes` (key, text) applied over it.
+ParamSet board_values(std::initializer_list<std::pair<const char*, const char*>> changes = {}) {
+  ParamSet p;
+  for (const QString& key : kParamKeys) p.set(key, QStringLiteral("10"));
+  for (const auto& [key, text] : changes) p.set(QLatin1String(key), QLatin1String(text));
+  return p;
+}
+
+TEST(EepromSaveReview, FollowsTheSavesOwnDecisionsAndSplitsSafeFromRiskyChanges) {
+  using Kind = EepromSavePlan::Kind;
+  const ParamSet base = board_values({{"kp1", "400"}, {"pwmmax1", "100"}});
+  const ParamSet edited = board_values({{"kp1", "500"},
+                                        {"pwmmax1", "200"},
+                                        {"ks1", "3"},
+                                        {"pwmrev1", "9"},
+                                        {"lim2", "20"},
+                                        {"fpwm_khz", "20"},
+                                        {"fpid_div", "4"}});
+  ParamSet partial = base;
+  partial.remove("clip2");  // a baseline that lacks a key: its change shows no board value
+  struct Case {
+    const char* name;
+    bool connected;
+    std::optional<ParamSet> baseline;
+    Collected editor;
+    Kind kind;
+    std::vector<ParamChange> sent;
+    std::vector<ParamChange> left_out;
+  };
+  const Case cases[] = {
+      {"unchanged", true, base, {base, {}}, Kind::Send, {}, {}},
+      {"safe and risky",
+       true,
+       base,
+       {edited, {}},
+       Kind::Send,
+       {{"kp1", "400", "500"}, {"pwmmax1", "100", "200"}, {"lim2", "10", "20"}},
+       {{"ks1", "10", "3"},
+        {"pwmrev1", "10", "9"},
+        {"fpwm_khz", "10", "20"},
+        {"fpid_div", "10", "4"}}},
+      {"key missing from the baseline",
+       true,
+       partial,
+       {base, {}},
+       Kind::Send,
+       {{"clip2", "", "10"}},
+       {}},
+      {"not connected", false, base, {edited, {}}, Kind::NotConnected, {}, {}},
+      {"invalid editor", true, base, {edited, {"kp2: not an int"}}, Kind::InvalidEditor, {}, {}},
+      {"no baseline", true, std::nullopt, {edited, {}}, Kind::NoBaseline, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EepromSavePlan plan = plan_eeprom_save("Board 2", c.connected, c.baseline, c.editor);
+    EXPECT_EQ(plan.board, "Board 2");
+    EXPECT_EQ(plan.kind, c.kind);
+    EXPECT_EQ(plan.sent, c.sent);
+    EXPECT_EQ(plan.left_out, c.left_out);
+    EXPECT_EQ(plan.invalid, c.editor.errors);
+    EXPECT_EQ(plan.has_edits(),
+              !c.sent.empty() || !c.left_out.empty() || c.kind == Kind::InvalidEditor);
+  }
+}
+
+TEST_F(CloseProcedure, ReviewTextSaysForEveryBoardWhatIsSentWhatIsLeftOutAndWhy) {
+  using Kind = EepromSavePlan::Kind;
+  const std::vector<EepromSavePlan> plans = {
+      {"Board 1",
+       Kind::Send,
+       {{"kp1", "400", "500"}, {"pwmmax1", "100", "200"}},
+       {{"ks1", "1", "3"}},
+       {}},
+      {"Board 2", Kind::Send, {}, {{"fpid_div", "", "4"}}, {}},
+      {"Board 3", Kind::Send, {}, {}, {}},
+      {"Board 4", Kind::NotConnected, {}, {}, {}},
+      {"Board 5", Kind::NoBaseline, {}, {}, {}},
+      {"Board 6", Kind::InvalidEditor, {}, {}, {"kp1: not an int", "dependency: a > b"}},
+  };
+  const QString text = describe_eeprom_save(
+      plans, [this](const QString& key) { return set_.translate(key, QString()); });
+  EXPECT_EQ(text,
+            "These changes are sent first (key, board's value \u2192 editor's value), then the "
+            "boards store their parameters (sav):\n"
+            "\n"
+            "Board 1: kp1 400 \u2192 500, pwmmax1 100 \u2192 200\n"
+            "Board 1, not sent (risky: only SHIFT + Apply sends them; they stay unsaved): ks1 1 "
+            "\u2192 3\n"
+            "Board 2: no changes to send, only sav.\n"
+            "Board 2, not sent (risky: only SHIFT + Apply sends them; they stay unsaved): fpid_div "
+            "\u2014 \u2192 4\n"
+            "Board 3: no changes to send, only sav.\n"
+            "Board 4: not connected, nothing is sent.\n"
+            "Board 5: not read back from the board, nothing is sent.\n"
+            "Board 6: invalid values (kp1: not an int; dependency: a > b), its edits are not "
+            "sent.\n"
+            "\n"
+            "Send these changes and save? No: nothing is sent to any board and the program stays "
+            "open.");
+}
+
+TEST_F(CloseProcedure, DecliningTheReviewSendsNothingWritesNoFileAndCancelsTheClose) {
+  connect_with_unsent_edits(0);
+  board(0).params().v_kp1.set("5");
+  board(0).params().v_ks1.set("3");
+  const ParamSet baseline = *board(0).changes().baseline();
+  const QString review =
+      "These changes are sent first (key, board's value \u2192 editor's value), then the boards "
+      "store their parameters (sav):\n\n"
+      "Board 1: kp1 0 \u2192 5\n"
+      "Board 1, not sent (risky: only SHIFT + Apply sends them; they stay unsaved): ks1 0 "
+      "\u2192 3\n\n"
+      "Send these changes and save? No: nothing is sent to any board and the program stays open.";
+  for (auto action : {&CloseChanges::on_save_eeprom, &CloseChanges::on_save_both}) {
+    prompter_.clear();
+    prompter_.answers = {false};
+    prompter_.file_names = {dir_.filePath("x.ini")};
+    CloseChanges logic = logic_for(boards_with_pending_changes(set_));
+    EXPECT_TRUE((logic.*action)()) << "the dialog is finished";
+    EXPECT_EQ(logic.result(), CloseResult::Cancel);
+    EXPECT_EQ(messages(), QStringList{"yes_no: Save EEPROM | " + review})
+        << "no file dialog, no send, no summary";
+  }
+  EXPECT_FALSE(QFile::exists(dir_.filePath("x.ini")));
+  EXPECT_EQ(*board(0).changes().baseline(), baseline) << "no safe send ran";
+  EXPECT_TRUE(board(0).changes().eeprom_dirty);
+  EXPECT_TRUE(board(0).changes().ui_dirty);
+}
+
+TEST_F(CloseProcedure, ValuesThatMoveAfterTheReviewAreNotSent) {
+  connect_with_unsent_edits(0);
+  board(0).params().v_kp1.set("5");
+  const ParamSet baseline = *board(0).changes().baseline();
+  prompter_.answers = {true};
+  bool edited = false;
+  prompter_.while_open = [&] {  // the user's yes, then an edit before the saves run
+    if (!std::exchange(edited, true)) board(0).params().v_kp1.set("6");
+  };
+  CloseChanges logic = logic_for(boards_with_pending_changes(set_));
+  EXPECT_TRUE(logic.on_save_eeprom());
+  const QStringList seen = messages();
+  ASSERT_EQ(seen.size(), 3);
+  EXPECT_TRUE(seen[0].startsWith("yes_no: Save EEPROM | "));
+  EXPECT_TRUE(seen[0].contains("Board 1: kp1 0 \u2192 5\n"));
+  EXPECT_EQ(seen[1],
+            "warning: Save EEPROM | Board 1: its values changed after you confirmed; nothing was "
+            "sent to it.");
+  EXPECT_EQ(seen[2], "information: EEPROM | EEPROM save completed. OK: 0, errors: 1.");
+  EXPECT_EQ(*board(0).changes().baseline(), baseline);
+  EXPECT_TRUE(board(0).changes().eeprom_dirty);
 }
 
 TEST_F(CloseProcedure, ShutdownDisconnectsEveryBoardAndJoinsItsWorker) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "board/board_set.h"
 #include "support/baseline.h"
 #include "support/board_fixture.h"
@@ -33,6 +35,10 @@ TEST_F(Copying, DestinationListsLeaveOutTheBoardItself) {
   EXPECT_EQ(copy_destinations(set_, 0).labels,
             (QStringList{"Wszystkie płytki", "Płytka 2", "Płytka 3"}));
   EXPECT_TRUE(copy_destinations(set_, 5).labels.isEmpty());
+  const CopyDestinations pl = copy_destinations(set_, 1);
+  EXPECT_EQ(pl.index_of_target("idx:2"), 2) << "a choice is found again by its target";
+  EXPECT_EQ(pl.index_of_target("all"), 0);
+  EXPECT_EQ(pl.index_of_target("idx:1"), -1) << "the board itself is no destination";
 }
 
 TEST_F(Copying, BoardCopyToOneOrAllAndNothingElse) {
@@ -55,6 +61,79 @@ TEST_F(Copying, BoardCopyToOneOrAllAndNothingElse) {
   EXPECT_EQ(f(0).v_kp1.get(), "0");
   clone_board_params(set_, set_.board(1), "all");
   EXPECT_EQ(f(0).v_kp1.get(), "77");
+}
+
+// A destination whose editor holds something not applied is overwritten only on "yes"; the
+// source's profile line says which boards received values.
+TEST_F(Copying, PendingEditsAtTheDestinationAreOverwrittenOnlyWhenTheUserAgrees) {
+  enum Pending { kNone, kTyped, kLoadedUnapplied };
+  struct Case {
+    const char* name;
+    Pending pending;
+    std::deque<bool> answers;
+    bool overwritten;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"clean: copied unasked", kNone, {}, true, "Profile: Copied to Board 3"},
+      {"typed edit, yes", kTyped, {true}, true, "Profile: Copied to Board 3"},
+      {"typed edit, no", kTyped, {false}, false, "Profile: Nothing copied"},
+      // Written without marking the editor dirty (an INI load does that): still the user's.
+      {"differs from baseline, no", kLoadedUnapplied, {false}, false, "Profile: Nothing copied"},
+      {"differs from baseline, yes", kLoadedUnapplied, {true}, true, "Profile: Copied to Board 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f(2).v_kp1.set("0");
+    f(2).v_kd1.set("0");
+    for (int i = 0; i < set_.size(); ++i) test::inject_baseline(set_.board(i));
+    prompter_.clear();
+    prompter_.answers = c.answers;
+    f(1).v_kp1.set("77");
+    if (c.pending == kTyped) f(2).v_kd1.set("12");
+    if (c.pending == kLoadedUnapplied) {
+      ChangeTracker::Suppress quiet(set_.board(2).changes());
+      f(2).v_kd1.set("12");
+    }
+    copy_board_to(set_, set_.board(1), "idx:2");
+    EXPECT_EQ(f(2).v_kp1.get(), c.overwritten ? "77" : "0");
+    EXPECT_EQ(f(2).v_kd1.get(), c.pending == kNone || c.overwritten ? "0" : "12");
+    EXPECT_EQ(set_.board(1).var_profile_status().get(), c.status);
+    if (c.pending == kNone) {
+      EXPECT_TRUE(prompter_.asked.empty());
+    } else {
+      ASSERT_EQ(prompter_.asked.size(), 1u);
+      EXPECT_EQ(prompter_.asked[0].kind, "yes_no");
+      EXPECT_EQ(prompter_.asked[0].title, "Copy parameters");
+      EXPECT_EQ(prompter_.asked[0].text,
+                "Board 3 has edits that were not applied. Overwrite them with the parameters of "
+                "Board 2?");
+    }
+  }
+}
+
+TEST_F(Copying, CopyToAllAsksPerBoardAndReportsOnlyTheBoardsThatReceivedValues) {
+  f(0).v_kp1.set("5");  // Board 1 has an edit of its own; Board 3 has none
+  prompter_.answers = {false};
+  set_.language().set_language("pl");
+  f(1).v_kp2.set("66");
+  copy_board_to(set_, set_.board(1), "all");
+  EXPECT_EQ(f(0).v_kp1.get(), "5");
+  EXPECT_EQ(f(0).v_kp2.get(), "0");
+  EXPECT_EQ(f(2).v_kp2.get(), "66");
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].title, "Kopiowanie parametrów");
+  EXPECT_EQ(prompter_.asked[0].text,
+            "Płytka 1 ma zmiany, które nie zostały wysłane. Nadpisać je parametrami źródła "
+            "(Płytka 2)?");
+  EXPECT_EQ(set_.board(1).var_profile_status().get(), "Profile: Skopiowano do: Płytka 3");
+
+  prompter_.answers = {true, true};  // Board 3 now holds the first copy, not yet applied
+  copy_board_to(set_, set_.board(1), "all");
+  EXPECT_EQ(f(0).v_kp2.get(), "66");
+  EXPECT_EQ(set_.board(1).var_profile_status().get(), "Profile: Skopiowano do: Płytka 1, Płytka 3");
+  copy_board_to(set_, set_.board(1), "idx:1");  // itself: nothing, and the line says so
+  EXPECT_EQ(set_.board(1).var_profile_status().get(), "Profile: Nic nie skopiowano");
 }
 
 TEST_F(Copying, MotorCopyBothWaysWithTheClipRuleAtTheDestination) {

@@ -209,8 +209,22 @@ TEST_F(AppTest, CopyDestinationsAndCopyingFromTheProfilesCard) {
   panel(1).copy_board_to_selected();
   EXPECT_EQ(panel(2).board().params().v_kp2.get(), "88");
   EXPECT_EQ(panel(0).board().params().v_kp2.get(), "0");
-  app_->set_language("pl");  // the list is rebuilt and the choice returns to the first item
-  EXPECT_EQ(dest->currentText(), "Wszystkie płytki");
+  EXPECT_EQ(panel(1).board().var_profile_status().get(), "Profile: Copied to Board 3");
+  app_->set_language("pl");  // the list is rebuilt in Polish and keeps the chosen board
+  items.clear();
+  for (int i = 0; i < dest->count(); ++i) items << dest->itemText(i);
+  EXPECT_EQ(items, (QStringList{"Wszystkie płytki", "Płytka 1", "Płytka 3"}));
+  EXPECT_EQ(dest->currentText(), "Płytka 3");
+  panel(1).rebuild_copy_board_menu();  // a later rebuild in the same language keeps it too
+  EXPECT_EQ(dest->currentText(), "Płytka 3");
+  panel(1).board().params().v_kp2.set("89");
+  panel(1).copy_board_to_selected();  // Board 3 now holds the first copy: the user is asked
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].title, "Kopiowanie parametrów");
+  EXPECT_EQ(panel(2).board().params().v_kp2.get(), "88") << "the scripted answer was no";
+  EXPECT_EQ(panel(1).board().var_profile_status().get(), "Profile: Nic nie skopiowano");
+  app_->set_language("en");
+  EXPECT_EQ(dest->currentText(), "Board 3");
 }
 
 TEST_F(AppTest, CloseDisconnectsEveryBoardFirst) {

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "support/app_fixture.h"
+#include "support/baseline.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -147,6 +148,27 @@ TEST_F(CloseDialogTest, AFailedEepromSaveIsCountedAndTheProgramStillEnds) {
   EXPECT_EQ(prompter_.asked[1].text, "EEPROM save completed. OK: 0, errors: 1.");
   EXPECT_TRUE(program_ended());
   EXPECT_TRUE(worker_.expired());
+}
+
+TEST_F(CloseDialogTest, DecliningTheEepromReviewClosesTheDialogAndKeepsTheProgramRunning) {
+  BoardController& b = board(2);
+  test::inject_baseline(b);  // as if read back; connecting cleared it
+  b.changes().eeprom_dirty = true;
+  b.params().v_kp1.set("5");
+  prompter_.answers = {false};
+  bool closed_after_no = false;
+  when_dialog_opens([&](CloseChangesDialog& d) {
+    QTest::mouseClick(d.save_eeprom_button(), Qt::LeftButton);
+    closed_after_no = !d.isVisible();
+  });
+  app_->on_close_request();
+  EXPECT_TRUE(closed_after_no);
+  ASSERT_EQ(prompter_.asked.size(), 1u) << "the review only: no summary";
+  EXPECT_EQ(prompter_.asked[0].kind, "yes_no");
+  EXPECT_TRUE(prompter_.asked[0].text.contains("Board 3: kp1 0 \u2192 5"));
+  EXPECT_FALSE(program_ended());
+  EXPECT_TRUE(b.has_worker());
+  EXPECT_TRUE(b.changes().eeprom_dirty);
 }
 
 TEST_F(CloseDialogTest, WhenTheDialogCannotBeShownAPlainQuestionDecides) {
