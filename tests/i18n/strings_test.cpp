@@ -153,6 +153,21 @@ const QStringList kExpectedKeys = {
     "apply_tt_ready_risky",
     "apply_tt_blocked",
     "eeprom_saved_board",
+    "verify_progress",
+    "verify_ok",
+    "verify_problems",
+    "verify_mismatch",
+    "verify_no_answer",
+    "sav_sent",
+    "sav_verified",
+    "sav_answered",
+    "sav_problems",
+    "sav_no_answer",
+    "sav_invalid_not_sent",
+    "sav_also_not_sent",
+    "board_lost_changes_one",
+    "board_lost_changes_few",
+    "board_lost_changes_many",
     "copy_dest_all",
     "menu_copy_board_n",
     "ini_save_all_title",
@@ -184,7 +199,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 160);
+  ASSERT_EQ(kExpectedKeys.size(), 175);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -198,8 +213,9 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board", "com",    "baud", "n",    "boards",
-                               "state", "reason", "ok",   "fail", "command", "ports"};
+  const QSet<QString> known = {"board", "com",  "baud",    "n",     "boards", "state",  "reason",
+                               "ok",    "fail", "command", "ports", "total",  "what",   "problems",
+                               "key",   "sent", "held",    "keys",  "items",  "changes"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
