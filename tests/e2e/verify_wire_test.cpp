@@ -3,6 +3,8 @@
 // with an invalid field, and what an outage keeps and loses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/board_fixture.h"
 #include "support/sim_board.h"
 
@@ -50,6 +52,15 @@ TEST(VerifiedApply, SuccessIsShownOnceTheBoardReportsWhatWasSent) {
   ASSERT_TRUE(verification_over(b));
   EXPECT_EQ(b.new_commands_after_sync(before),
             (std::vector<Frame>{word('D', 450), word('G', 40), word('J', 1200)}));
+  // The check is the board's own answers to read requests that followed the frames.
+  const std::vector<Frame> rx = b.sim().received(61);
+  const auto sent_at = std::find(rx.begin(), rx.end(), word('D', 450));
+  ASSERT_NE(sent_at, rx.end());
+  for (char id : {'D', 'G', 'J'}) {
+    EXPECT_NE(std::find(sent_at, rx.end(), Frame{'r', 'd', static_cast<std::uint8_t>(id)}),
+              rx.end())
+        << id;
+  }
   EXPECT_TRUE(b.arduino.contains("Arduino: APPLIED SAFE \u2014 verified on the board"))
       << b.arduino.join("\n").toStdString();
   EXPECT_TRUE(
