@@ -90,8 +90,12 @@ void ApplyStateMachine::eval_apply_state() {
   eval_timer_.stop();
   ChangeTracker& changes = board_.changes();
   if (!board_.has_worker()) return set_apply_state(ApplyState::DISCONNECTED, "no-connection");
-  if (board_.readback_active()) {
-    return set_apply_state(ApplyState::RB_ACTIVE, QStringLiteral("read-back in progress"));
+  if (const Readback& rb = board_.readback(); rb.busy()) {
+    // What was sent is being read back: offering it again would send the same values twice.
+    return set_apply_state(ApplyState::RB_ACTIVE,
+                           rb.active() && !rb.verifying_now()
+                               ? QStringLiteral("read-back in progress")
+                               : QStringLiteral("verifying what was sent on the board"));
   }
   if (!changes.has_baseline()) {
     return set_apply_state(
@@ -213,13 +217,13 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
                       board_.translate(QStringLiteral("apply_risky_confirm_msg")))) {
     return log(QStringLiteral("APPLY_CANCELLED (risky confirm)"));
   }
-  run_risky_apply(collected, classes);
+  run_risky_apply(classes);
 }
 
-void ApplyStateMachine::run_risky_apply(const Collected& collected, const ChangeClasses& classes) {
+// The baseline moves once the board has reported the values (apply_full reads them back).
+void ApplyStateMachine::run_risky_apply(const ChangeClasses& classes) {
   if (!board_.commands().apply_full()) return;
   ChangeTracker& changes = board_.changes();
-  changes.set_baseline(collected.params);
   if (changes.ini_loaded_pending) {
     changes.ini_loaded_pending = false;
     log(QStringLiteral("INI_PENDING_CLEARED after_apply_risky"));

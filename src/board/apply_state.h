@@ -69,7 +69,10 @@ class ApplyStateMachine : public QObject {
 
   // The Apply button's press. shift_held: SHIFT was down during the press.
   void apply_click(bool shift_held);
-  SafeSendOutcome apply_safe_send(const QStringList& changed);
+  // Sends the safe changes among `changed`. Sent means queued: the values are then read back from
+  // the board, and the baseline moves to what it reports. With `sent`, the caller verifies (an
+  // EEPROM save reads back after the board's save pause) and gets what the frames carried.
+  SafeSendOutcome apply_safe_send(const QStringList& changed, ParamSet* sent = nullptr);
 
  signals:
   // State, reason, badge or button enablement may have changed.
@@ -79,7 +82,7 @@ class ApplyStateMachine : public QObject {
   void apply_click_locked(bool shift_held);
   // Connection and baseline present; otherwise the user is told why and false is returned.
   bool safe_send_may_start();
-  void run_risky_apply(const Collected& collected, const ChangeClasses& classes);
+  void run_risky_apply(const ChangeClasses& classes);
   void log(const QString& message) const;
 
   BoardController& board_;

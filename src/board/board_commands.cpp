@@ -20,6 +20,61 @@ struct FullSet {
 
 BoardCommands::BoardCommands(BoardController& board) : QObject(&board), board_(board) {}
 
+namespace {
+
+// The board stores its EEPROM for about 150 ms and reads nothing meanwhile; its values are read
+// back once that is over.
+constexpr int kSavePauseMs = 300;
+
+// Key -> the value a full send carries for it (the PWM frequency only when it goes out).
+ParamSet full_set_values(const FullSet& v, bool with_fpwm) {
+  static const char* const kNames[kMotorValues] = {"kp",     "ki",     "kd",  "ks",   "pwmmin",
+                                                   "pwmmax", "pwmrev", "lim", "clip", "dead"};
+  ParamSet out;
+  for (int motor : {1, 2}) {
+    for (int i = 0; i < kMotorValues; ++i) {
+      out.set(QLatin1String(kNames[i]) + QString::number(motor),
+              QString::number(v.motor[motor - 1][i]));
+    }
+  }
+  out.set(QStringLiteral("fpid_div"), QString::number(v.div));
+  if (with_fpwm) out.set(QStringLiteral("fpwm_khz"), QString::number(v.fpwm));
+  return out;
+}
+
+// What an EEPROM save finds pending: the safe send's keys, or, when a field is invalid, nothing
+// to send and the edits that stay behind.
+struct PendingForSave {
+  QStringList changed;    // to send first
+  QStringList invalid;    // "key: reason"
+  QStringList held_back;  // valid edits not sent because others are invalid
+};
+
+PendingForSave pending_for_save(BoardController& board) {
+  PendingForSave out;
+  try {
+    const Collected c = collect_params(board.params());
+    const QStringList diff = board.apply().diff_from_baseline(c.params);
+    if (!c.errors.isEmpty()) {
+      out.invalid = c.errors;
+      if (board.changes().has_baseline()) out.held_back = diff;
+      return out;
+    }
+    // A value already on its way and being read back is not sent a second time.
+    const ParamSet in_flight = board.readback().in_flight();
+    for (const QString& key : diff) {
+      if (!in_flight.contains(key) || in_flight.value(key) != c.params.value(key)) {
+        out.changed << key;
+      }
+    }
+  } catch (...) {
+    out = PendingForSave{};
+  }
+  return out;
+}
+
+}  // namespace
+
 bool BoardCommands::require_worker() {
   if (board_.has_worker()) return true;
   board_.prompter().warning(board_.translate(QStringLiteral("popup_need_connect_title")),
@@ -88,7 +143,8 @@ bool BoardCommands::apply_full() {
   if (!read_full_set(v)) return false;
   fix_clips(v);
   bool any_queued = false;
-  if (!queue_full_set(v, &any_queued)) {
+  bool fpwm_sent = false;
+  if (!queue_full_set(v, &any_queued, &fpwm_sent)) {
     // Nothing is claimed as applied. Frames that did go out may have changed the board's working
     // values, which its EEPROM does not hold yet.
     if (any_queued) board_.changes().eeprom_dirty = true;
@@ -100,10 +156,15 @@ bool BoardCommands::apply_full() {
   board_.changes().ui_dirty = false;
   board_.changes().eeprom_dirty = true;
   board_.post_arduino_status(QStringLiteral("APPLIED (full params sent)"), 5000);
+  // Queued is not done: the board's answers move the baseline.
+  Verification check;
+  check.kind = Verification::Kind::FullApply;
+  check.sent = full_set_values(v, fpwm_sent);
+  board_.readback().verify(std::move(check));
   return true;
 }
 
-bool BoardCommands::queue_full_set(const FullSet& v, bool* any_queued) {
+bool BoardCommands::queue_full_set(const FullSet& v, bool* any_queued, bool* fpwm_sent) {
   using namespace wire;
   const auto& m1 = v.motor[0];
   const auto& m2 = v.motor[1];
@@ -135,6 +196,7 @@ bool BoardCommands::queue_full_set(const FullSet& v, bool* any_queued) {
   } else {
     count(
         board_.send_byte_pair(kPwmFreq, v.fpwm, board_.changes().fpwm_other_khz.value_or(v.fpwm)));
+    *fpwm_sent = true;
   }
   *any_queued = queued > 0;
   return refused == 0;
@@ -153,15 +215,11 @@ void BoardCommands::enable_board() {
 
 bool BoardCommands::save_eeprom(bool show_popup) {
   if (!require_worker()) return false;
-  QStringList changed;
-  try {
-    const Collected c = collect_params(board_.params());
-    if (c.errors.isEmpty()) changed = board_.apply().diff_from_baseline(c.params);
-  } catch (...) {
-    changed.clear();
-  }
+  const PendingForSave pending = pending_for_save(board_);
+  ParamSet sent;
   // The safe send tells the user itself when it refuses or could not send.
-  if (!changed.isEmpty() && board_.apply().apply_safe_send(changed) != SafeSendOutcome::Sent) {
+  if (!pending.changed.isEmpty() &&
+      board_.apply().apply_safe_send(pending.changed, &sent) != SafeSendOutcome::Sent) {
     return false;
   }
   auto w = board_.worker();
@@ -169,13 +227,24 @@ bool BoardCommands::save_eeprom(bool show_popup) {
     board_.report_not_sent(QStringLiteral("Save EEPROM (sav)"));
     return false;
   }
-  board_.changes().eeprom_dirty = false;
-  board_.post_arduino_status(QStringLiteral("EEPROM SAVED"), 5000);
-  if (show_popup) {
-    board_.prompter().information(QStringLiteral("EEPROM"),
-                                  fill(board_.translate(QStringLiteral("eeprom_saved_board")),
-                                       {{"board", board_.board_name()}}));
+  Verification check;
+  check.kind = Verification::Kind::Save;
+  check.sent = sent;
+  check.unsent_invalid = pending.invalid;
+  check.unsent_valid = pending.held_back;
+  check.popup = show_popup;
+  if (!pending.invalid.isEmpty()) {
+    // Only `sav` went out: the board stored what it already holds, not these edits.
+    board_.write_apply_safe_log(
+        QStringLiteral("SAV_WITHOUT_PENDING_EDITS invalid=%1 held_back=%2")
+            .arg(pending.invalid.join(QStringLiteral("; ")), join_keys(pending.held_back)));
   }
+  const QString lang = board_.language();
+  const QString unsent = unsent_edits_text(lang, pending.invalid, pending.held_back);
+  const QString sent_text = board_.translate(QStringLiteral("sav_sent"));
+  board_.status().post_arduino_result(
+      unsent.isEmpty() ? sent_text : sent_text + QStringLiteral(" \u2014 ") + unsent, 0);
+  board_.readback().verify(std::move(check), kSavePauseMs);
   return true;
 }
 

@@ -22,7 +22,9 @@ class BoardCommands : public QObject {
   // Queues `ena`; a refused frame is told, never reported as sent.
   void enable_board();
   // Safe-applies pending safe changes, then tells the board to store its parameters. True when
-  // `sav` was queued.
+  // `sav` was queued. The board's values are read back after its save pause: the result (and,
+  // with show_popup, a message box) says what was verified; the EEPROM itself cannot be read.
+  // With an invalid field only `sav` goes out, and the result names the edits left unsent.
   bool save_eeprom(bool show_popup = true);
 
  private:
@@ -30,7 +32,8 @@ class BoardCommands : public QObject {
   bool read_full_set(struct FullSet& values);
   void fix_clips(struct FullSet& values);
   // True when every frame was queued; `any_queued` tells whether at least one was.
-  bool queue_full_set(const struct FullSet& values, bool* any_queued);
+  // `fpwm_sent`: the PWM frequency frame went out.
+  bool queue_full_set(const struct FullSet& values, bool* any_queued, bool* fpwm_sent);
 
   BoardController& board_;
 };

@@ -175,13 +175,29 @@ bool BoardController::telemetry_fresh() const {
 }
 
 // Only what this board reports during this connection may stand for what it holds: the baseline
-// goes, and in Monitor the full read-back starts 80 ms later.
-void BoardController::start_reading_the_board(const QString& why) {
+// goes, and in Monitor the full read-back starts 80 ms later. After an outage the user's pending
+// edits stay in their fields (pending over the new baseline), and the read-back is compared with
+// what was applied since the last EEPROM save; a new connection knows of nothing applied.
+void BoardController::start_reading_the_board(const QString& why, bool after_outage) {
+  std::optional<QSet<QString>> keep;
+  if (after_outage) {
+    QStringList edited = changes_.edited_keys();
+    for (const QString& key : readback_.unfinished_kept_edits()) {
+      if (!edited.contains(key)) edited << key;
+    }
+    keep = QSet<QString>(edited.begin(), edited.end());
+    if (!edited.isEmpty()) {
+      write_apply_safe_log(QStringLiteral("pending edits kept over the read-back: ") +
+                           edited.join(u','));
+    }
+  } else {
+    changes_.applied_unsaved = ParamSet();
+  }
   changes_.clear_baseline();
   write_apply_safe_log(QStringLiteral("baseline cleared (%1)").arg(why));
   changes_.schedule_pending_highlight(10);
   apply_.schedule_apply_state_eval(10);
-  QTimer::singleShot(80, this, [this] { readback_.maybe_start(); });
+  QTimer::singleShot(80, this, [this, keep] { readback_.maybe_start(keep); });
 }
 
 // The Manual sliders follow the motors once the board has reported where they stand. A board that
@@ -338,7 +354,7 @@ void BoardController::on_link_opened() {
   }
   readback_.abort();
   motion_->worker_changed();
-  start_reading_the_board(QStringLiteral("link came back"));
+  start_reading_the_board(QStringLiteral("link came back"), true);
 }
 
 // A board that opens but says nothing (wrong sketch, wrong baud, held in reset) must not look

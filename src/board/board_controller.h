@@ -194,7 +194,7 @@ class BoardController : public QObject {
   void update_telemetry(const Frame& frame);
   void manual_targets_after_connect(std::weak_ptr<SerialBoardWorker> connection);
   void on_link_opened();
-  void start_reading_the_board(const QString& why);
+  void start_reading_the_board(const QString& why, bool after_outage = false);
   void note_cut_out_flags(const Frame& frame);
   void show_connect_error(const QString& text, PortProblem problem,
                           const QList<PresentPort>& ports);

@@ -81,6 +81,19 @@ bool ChangeTracker::editor_differs_from_baseline() {
   return false;
 }
 
+QStringList ChangeTracker::edited_keys() {
+  QStringList keys;
+  if (!baseline_) return keys;
+  ParamFields& fields = board_.params();
+  for (const QString& key : kParamKeys) {
+    const ObservableText* field = fields.field(key);
+    if (field == nullptr) continue;
+    const std::optional<long long> value = parse_int_text(field->get());
+    if (!value || QString::number(*value) != baseline_->value(key)) keys << key;
+  }
+  return keys;
+}
+
 void ChangeTracker::schedule_pending_highlight(int delay_ms) {
   highlight_timer_.start(std::max(0, delay_ms));
 }

@@ -23,6 +23,10 @@ class ChangeTracker : public QObject {
   bool ui_dirty = false;
   // Parameters reached the board's working memory but not its EEPROM.
   bool eeprom_dirty = false;
+  // Key -> value of what this tool changed in the board's working memory since the last EEPROM
+  // save, as the board reported it afterwards. A board that restarts loses these; a fresh
+  // read-back that contradicts one of them shows that it did.
+  ParamSet applied_unsaved;
   // Values from an INI file are loaded and not yet applied, read back over or found equal.
   bool ini_loaded_pending = false;
   // While set, writes to the fields are not edits (bulk writers set it around their writes).
@@ -43,6 +47,9 @@ class ChangeTracker : public QObject {
   // Some field's text means another value than the baseline's (or the baseline lacks the key).
   // Texts that are not numbers count as different; false without a baseline.
   bool editor_differs_from_baseline();
+  // Keys whose field holds anything but the baseline's value (invalid texts included), in key
+  // order; empty without a baseline. These are the user's pending edits.
+  QStringList edited_keys();
 
   void schedule_pending_highlight(int delay_ms = 40);
   bool highlight_pending() const { return highlight_timer_.isActive(); }

@@ -6,6 +6,7 @@
 
 #include "board/board_controller.h"
 #include "board/wire.h"
+#include "i18n/strings.h"
 #include "motion/modes.h"
 
 namespace velmarin {
@@ -34,6 +35,8 @@ QString id_text(int id) {
 Readback::Readback(BoardController& board) : QObject(&board), board_(board) {
   timeout_timer_.setSingleShot(true);
   QObject::connect(&timeout_timer_, &QTimer::timeout, this, [this] { timeout(); });
+  queue_timer_.setSingleShot(true);
+  QObject::connect(&queue_timer_, &QTimer::timeout, this, [this] { start_next_queued(); });
   QMutexLocker lock(&g_registry_mutex);
   registry().insert(this);
 }
@@ -53,6 +56,7 @@ QString Readback::log_path() const {
 }
 
 QList<char> Readback::effective_ids() const {
+  if (verify_) return request_ids_;
   if (motor_filter_ == 1) return ids_of(wire::kMotor1Ids);
   if (motor_filter_ == 2) return ids_of(wire::kMotor2Ids);
   return ids_of(wire::kReadbackIds);
@@ -65,7 +69,8 @@ int Readback::received_count() const {
   }));
 }
 
-void Readback::maybe_start() {
+void Readback::maybe_start(const std::optional<QSet<QString>>& keep_edits) {
+  if (!keep_edits) unfinished_kept_.clear();  // a new connection: earlier edits were re-read
   if (!board_.has_worker() || !board_.connected()) return;
   QString code = QStringLiteral("monitor");
   try {
@@ -74,12 +79,23 @@ void Readback::maybe_start() {
   } catch (...) {
   }
   if (code != QLatin1String("monitor") || active()) return;
-  start();
+  start_with(keep_edits);
 }
 
 void Readback::start() {
+  start_with(std::nullopt);
+}
+
+void Readback::start_with(const std::optional<QSet<QString>>& keep_edits) {
+  if (active()) return;
+  kept_ = keep_edits;
+  if (kept_) unfinished_kept_ = *kept_;
+  begin(ids_of(wire::kReadbackRequestIds));
+}
+
+bool Readback::begin(const QList<char>& requests) {
   const auto worker = board_.worker();
-  if (!worker || !board_.connected()) return;
+  if (!worker || !board_.connected()) return false;
   if (!saved_poll_cmds_) {
     std::vector<QByteArray> current = worker->poll_cmds();
     saved_poll_cmds_ = current.empty() ? SerialBoardWorker::telemetry_poll_cmds() : current;
@@ -98,34 +114,47 @@ void Readback::start() {
       abort_marker_written_ = log_.is_open();
     }
     expected_.clear();
-    for (char id : ids_of(wire::kReadbackRequestIds)) {
-      expected_.insert(static_cast<unsigned char>(id));
-    }
+    for (char id : requests) expected_.insert(static_cast<unsigned char>(id));
     values_.clear();
     warnings_.clear();
   }
+  request_ids_ = requests;
   received_.clear();
+  confirm_asked_.clear();
+  verify_any_answer_ = false;
   fpwm_other_khz_.reset();
   held_pwm_answer_.reset();
   answered_ = ParamSet();
   start_values_ = collect_params(board_.params()).params;
   any_answer_.store(false);
   active_.store(true);
-  board_.post_arduino_status(QStringLiteral("Read-Back: start (0/%1)").arg(effective_ids().size()),
-                             0);
+  const QString ids_text = QString::fromLatin1(QByteArray(requests.data(), requests.size()));
+  if (verify_) {
+    board_.post_arduino_status(
+        fill(board_.translate(QStringLiteral("verify_progress")),
+             {{"n", QStringLiteral("0")}, {"total", QString::number(effective_ids().size())}}),
+        0);
+  } else {
+    board_.post_arduino_status(
+        QStringLiteral("Read-Back: start (0/%1)").arg(effective_ids().size()), 0);
+  }
 
-  std::vector<QByteArray> requests;
-  for (char id : ids_of(wire::kReadbackRequestIds)) requests.push_back(wire::read_request(id));
-  worker->set_poll_cmds(requests);
+  std::vector<QByteArray> polls;
+  for (char id : requests) polls.push_back(wire::read_request(id));
+  worker->set_poll_cmds(polls);
   {
     QMutexLocker lock(&lock_);
-    log_.line(readback_timestamp() + QStringLiteral(" RB poll_cmds set: ") +
-              QLatin1String(wire::kReadbackRequestIds));
+    log_.line(readback_timestamp() + QStringLiteral(" RB poll_cmds set: ") + ids_text);
+    if (verify_) {
+      log_.line(QStringLiteral("# RB verify: %1 sent=%2")
+                    .arg(verification_label(verify_->kind), verify_->sent.keys().join(u',')));
+    }
     log_.flush();
   }
   // A board that resets when its port opens is silent while its boot loader runs: the wait for
   // the first answer is longer than the wait that follows it.
   timeout_timer_.start(kFirstAnswerWaitMs);
+  return true;
 }
 
 void Readback::on_first_answer() {
@@ -138,7 +167,8 @@ void Readback::on_first_answer() {
 void Readback::arm_after_new_id() {
   const auto worker = board_.worker();
   const double period_s = worker ? worker->poll_period_s() : 1.0 / 30.0;
-  const double cycle_s = period_s * static_cast<double>(sizeof(wire::kReadbackRequestIds) - 1);
+  const double cycle_s =
+      period_s * static_cast<double>(std::max<qsizetype>(1, request_ids_.size()));
   const double wait_ms = std::min(cycle_s * 1000.0, 60000.0) + kAfterCycleMs;
   timeout_timer_.start(static_cast<int>(std::ceil(wait_ms)));
 }
@@ -187,6 +217,10 @@ void Readback::apply_frame(const Frame& frame) {
     QMutexLocker lock(&lock_);
     if (!expected_.contains(frame.id)) return;
   }
+  if (verify_) {
+    verify_frame(frame);
+    return;
+  }
   const char id = static_cast<char>(frame.id);
   if (id == wire::kPwmFreq) {
     take_pwm_frequency(frame);
@@ -225,6 +259,10 @@ void Readback::take_pwm_frequency(const Frame& f) {
 }
 
 void Readback::widen_to_both_motors() {
+  if (verify_) {
+    full_after_verify_ = true;  // the restore follows once the board has been checked
+    return;
+  }
   motor_filter_ = 0;
   if (const std::optional<Frame> held = held_pwm_answer_; held && active())
     take_pwm_frequency(*held);
@@ -232,7 +270,8 @@ void Readback::widen_to_both_motors() {
 
 namespace {
 
-// The parameter keys one answer reports, with their values as the board sent them.
+// The parameter keys one answer reports, with their values as the board sent them. The PWM
+// frequency answer reports motors 1-2 first (its second value is the board's other timer).
 QList<std::pair<QString, int>> answer_values(const Frame& f) {
   switch (f.id) {
     case wire::kKp1:
@@ -266,6 +305,8 @@ QList<std::pair<QString, int>> answer_values(const Frame& f) {
       return {{"lim2", f.v1}, {"clip2", f.v2}};
     case wire::kDividerAnswer:
       return {{"fpid_div", wire::divider_from_answer(f.v1)}};
+    case wire::kPwmFreq:
+      return {{"fpwm_khz", f.v1}};
     default:
       return {};  // 'Z' only acknowledges
   }
@@ -274,7 +315,8 @@ QList<std::pair<QString, int>> answer_values(const Frame& f) {
 }  // namespace
 
 // Writes an answer into the editor and keeps it as what the board reported. Neither the dirty
-// flag nor the other motor's snapshot is touched: the user may hold edits elsewhere.
+// flag nor the other motor's snapshot is touched: the user may hold edits elsewhere. After an
+// outage the fields the user had edited keep the edit, which stays pending over the new baseline.
 void Readback::write_fields(const Frame& f) {
   ParamFields& p = board_.params();
   TuningEditor& tuning = board_.tuning();
@@ -282,15 +324,56 @@ void Readback::write_fields(const Frame& f) {
   for (const auto& [key, value] : answer_values(f)) {
     const QString text = QString::number(value);
     answered_.set(key, text);
-    if (ObservableText* field = p.field(key)) field->set(text);
+    const bool kept = kept_ && kept_->contains(key);
+    if (ObservableText* field = p.field(key); field && !kept) field->set(text);
     if (key == QLatin1String("fpid_div")) {
-      p.v_div2.set(text);
+      if (!kept) p.v_div2.set(text);
       tuning.store_snapshot_value(1, QStringLiteral("div"), text);
       tuning.store_snapshot_value(2, QStringLiteral("div"), text);
     } else {
       tuning.store_snapshot_value(key.right(1).toInt(), key.chopped(1), text);
     }
   }
+}
+
+// A differing first answer may answer a request that left before the frames it checks: the id is
+// asked again (the requests cycle) and the second answer counts. An equal answer counts at once.
+void Readback::verify_frame(const Frame& f) {
+  verify_any_answer_ = true;
+  QList<std::pair<QString, QString>> values;
+  for (const auto& [key, value] : answer_values(f)) values.append({key, QString::number(value)});
+  const bool differs = std::any_of(values.begin(), values.end(), [this](const auto& kv) {
+    return verify_->sent.contains(kv.first) && verify_->sent.value(kv.first) != kv.second;
+  });
+  if (differs && !confirm_asked_.contains(f.id)) {
+    confirm_asked_.insert(f.id);
+    arm_after_new_id();
+    return;
+  }
+  TuningEditor& tuning = board_.tuning();
+  for (const auto& [key, text] : values) {
+    answered_.set(key, text);
+    if (key == QLatin1String("fpid_div")) {
+      tuning.store_snapshot_value(1, QStringLiteral("div"), text);
+      tuning.store_snapshot_value(2, QStringLiteral("div"), text);
+    } else if (key != QLatin1String("fpwm_khz")) {
+      tuning.store_snapshot_value(key.right(1).toInt(), key.chopped(1), text);
+    }
+  }
+  if (f.id == wire::kPwmFreq) fpwm_other_khz_ = f.v2;
+  const bool is_new = !received_.contains(f.id);
+  received_.insert(f.id);
+  const int received = received_count();
+  const int expected = static_cast<int>(effective_ids().size());
+  board_.post_arduino_status(
+      fill(board_.translate(QStringLiteral("verify_progress")),
+           {{"n", QString::number(received)}, {"total", QString::number(expected)}}),
+      0);
+  if (received < expected) {
+    if (is_new) arm_after_new_id();
+    return;
+  }
+  finish(true, {});
 }
 
 void Readback::timeout() {
@@ -306,6 +389,8 @@ void Readback::timeout() {
   finish(missing.isEmpty(), missing);
 }
 
+// A verification cut off here reports what it had: the keys the board did not confirm stay
+// pending. Verifications still waiting are reported unverified.
 void Readback::abort() {
   {
     QMutexLocker lock(&lock_);
@@ -314,10 +399,20 @@ void Readback::abort() {
     expected_.clear();
   }
   timeout_timer_.stop();
+  queue_timer_.stop();
   const bool was_active = active_.exchange(false);
   received_.clear();
   motor_filter_ = 0;
-  if (was_active) finish_editor_state();
+  full_after_verify_ = false;
+  kept_.reset();
+  const std::optional<Verification> running = std::exchange(verify_, std::nullopt);
+  QList<Verification> waiting = std::exchange(queued_, {});
+  if (running) complete_verification(*running, answered_, verify_any_answer_);
+  for (Verification& v : waiting) {
+    resolve_sent(v);
+    complete_verification(v, ParamSet(), false);
+  }
+  if (was_active || !waiting.isEmpty()) finish_editor_state();
 }
 
 void Readback::close_with_marker_locked() {

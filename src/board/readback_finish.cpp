@@ -113,6 +113,10 @@ ParamSet Readback::board_values() const {
 }
 
 void Readback::finish(bool ok, const QList<char>& missing) {
+  if (verify_) {
+    finish_verification(ok);
+    return;
+  }
   timeout_timer_.stop();
   active_.store(false);
   const int received = received_count();
@@ -145,6 +149,7 @@ void Readback::finish(bool ok, const QList<char>& missing) {
     }
     board_.post_arduino_status(status, outside.isEmpty() ? 8000 : 20000);
     finish_baseline(motor, outside_text);
+    if (motor == 0 && kept_) report_lost_changes();
   } else if (received == 0) {
     board_.post_arduino_status(QStringLiteral("Read-Back: not supported (0/%1)").arg(expected),
                                12000);
@@ -157,7 +162,10 @@ void Readback::finish(bool ok, const QList<char>& missing) {
                                    .arg(ids.join(u',')),
                                12000);
   }
+  kept_.reset();
+  if (ok) unfinished_kept_.clear();  // an incomplete read-back leaves them to the next one
   finish_editor_state();
+  start_next_queued();
 }
 
 void Readback::finish_baseline(int motor, const QString& outside_text) {

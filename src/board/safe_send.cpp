@@ -1,5 +1,5 @@
 // The safe send: only the safe changes go to the board, group by group; the risky ones stay
-// pending. Part of ApplyStateMachine.
+// pending. What the frames carried is then read back from the board. Part of ApplyStateMachine.
 #include <QMap>
 #include <algorithm>
 
@@ -22,6 +22,7 @@ long long baseline_rev(const ParamSet& baseline, const ParamSet& current, const 
 // What one safe send handed to the worker.
 struct SafeFrames {
   QStringList labels;  // the groups sent, for the log
+  ParamSet sent;       // every value the frames carried
   int queued = 0;
   int refused = 0;
 };
@@ -40,22 +41,31 @@ SafeFrames queue_safe_groups(BoardController& board, const QStringList& safe, co
   auto count = [&out](bool ok) { ++(ok ? out.queued : out.refused); };
   auto gains = [&](const char* label, const char* const(&keys)[3], const char(&letters)[3]) {
     if (!any({keys[0], keys[1], keys[2]})) return;
-    for (int i = 0; i < 3; ++i) count(board.send_word(letters[i], v(keys[i])));
+    for (int i = 0; i < 3; ++i) {
+      count(board.send_word(letters[i], v(keys[i])));
+      out.sent.set(QLatin1String(keys[i]), QString::number(v(keys[i])));
+    }
     out.labels << QLatin1String(label);
   };
-  auto pair = [&](bool when, char letter, long long a, long long b, const char* label) {
+  // `keys`: the two keys the frame carries, in frame order.
+  auto pair = [&](bool when, char letter, std::pair<const char*, const char*> keys, long long a,
+                  long long b, const char* label) {
     if (!when) return;
     count(board.send_byte_pair(letter, a, b));
+    out.sent.set(QLatin1String(keys.first), QString::number(a));
+    out.sent.set(QLatin1String(keys.second), QString::number(b));
     out.labels << QLatin1String(label);
   };
   gains("D/G/J", {"kp1", "ki1", "kd1"}, {wire::kKp1, wire::kKi1, wire::kKd1});
   gains("E/H/K", {"kp2", "ki2", "kd2"}, {wire::kKp2, wire::kKi2, wire::kKd2});
-  pair(any({"pwmmin1", "pwmmax1"}), wire::kPwm1, v("pwmmin1"), v("pwmmax1"), "P");
-  pair(any({"pwmmin2", "pwmmax2"}), wire::kPwm2, v("pwmmin2"), v("pwmmax2"), "Q");
-  pair(any({"dead1"}), wire::kDeadRev1, v("dead1"), rev1, "V(dead)");
-  pair(any({"dead2"}), wire::kDeadRev2, v("dead2"), rev2, "W(dead)");
-  pair(any({"lim1", "clip1"}), wire::kLimClip1, v("lim1"), v("clip1"), "S");
-  pair(any({"lim2", "clip2"}), wire::kLimClip2, v("lim2"), v("clip2"), "T");
+  pair(any({"pwmmin1", "pwmmax1"}), wire::kPwm1, {"pwmmin1", "pwmmax1"}, v("pwmmin1"), v("pwmmax1"),
+       "P");
+  pair(any({"pwmmin2", "pwmmax2"}), wire::kPwm2, {"pwmmin2", "pwmmax2"}, v("pwmmin2"), v("pwmmax2"),
+       "Q");
+  pair(any({"dead1"}), wire::kDeadRev1, {"dead1", "pwmrev1"}, v("dead1"), rev1, "V(dead)");
+  pair(any({"dead2"}), wire::kDeadRev2, {"dead2", "pwmrev2"}, v("dead2"), rev2, "W(dead)");
+  pair(any({"lim1", "clip1"}), wire::kLimClip1, {"lim1", "clip1"}, v("lim1"), v("clip1"), "S");
+  pair(any({"lim2", "clip2"}), wire::kLimClip2, {"lim2", "clip2"}, v("lim2"), v("clip2"), "T");
   return out;
 }
 
@@ -76,7 +86,7 @@ bool ApplyStateMachine::safe_send_may_start() {
   return true;
 }
 
-SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
+SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed, ParamSet* sent) {
   if (!safe_send_may_start()) return SafeSendOutcome::Refused;
   Prompter& ask = board_.prompter();
   ChangeTracker& changes = board_.changes();
@@ -105,12 +115,6 @@ SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
   }
   changes.ui_dirty = false;
   changes.eeprom_dirty = true;
-
-  ParamSet next = now;
-  for (const QString& key : kParamKeys) {
-    if (!is_safe_key(key) && old_baseline.contains(key)) next.set(key, old_baseline.value(key));
-  }
-  changes.set_baseline(next);
   if (changes.ini_loaded_pending) {
     changes.ini_loaded_pending = false;
     log(QStringLiteral("INI_PENDING_CLEARED after_apply_safe"));
@@ -121,6 +125,15 @@ SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed) {
           .arg(rev1)
           .arg(rev2));
   board_.post_arduino_status(QStringLiteral("APPLIED SAFE (selected params sent)"));
+  // The baseline moves to what the board reports; risky changes were not sent and stay pending.
+  if (sent != nullptr) {
+    *sent = frames.sent;
+  } else {
+    Verification check;
+    check.kind = Verification::Kind::SafeApply;
+    check.sent = frames.sent;
+    board_.readback().verify(std::move(check));
+  }
   schedule_apply_state_eval(50);
   return SafeSendOutcome::Sent;
 }

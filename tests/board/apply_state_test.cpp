@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/board_answers.h"
 #include "support/board_fixture.h"
 
 namespace velmarin {
@@ -143,7 +144,9 @@ TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
   EXPECT_EQ(prompter_.asked.back().text, "Apply blocked: NO_CHANGES \u2014 baseline == current");
 }
 
-TEST_F(ApplyStates, SafeSendMovesTheBaselineButKeepsRiskyKeysPending) {
+// Sent is not done: the baseline waits for the board's answers to the frames' ids, and moves to
+// what the board reports; the risky keys were not sent and stay pending.
+TEST_F(ApplyStates, SafeSendMovesTheBaselineOnlyToWhatTheBoardReports) {
   connect_board();
   f().v_kp1.set("5");
   f().v_clip1.set("5");
@@ -155,21 +158,67 @@ TEST_F(ApplyStates, SafeSendMovesTheBaselineButKeepsRiskyKeysPending) {
   const auto changed = board().apply().diff_from_baseline(collect_params(f()).params);
   EXPECT_EQ(board().apply().apply_safe_send(changed), SafeSendOutcome::Sent);
   const ChangeTracker& c = board().changes();
+  EXPECT_EQ(c.baseline()->value("kp1"), "0") << "not before the board has answered";
+  EXPECT_FALSE(c.ui_dirty);
+  EXPECT_TRUE(c.eeprom_dirty);
+  EXPECT_TRUE(apply_log().contains(
+      "SAFE_APPLY safe=kp1,pwmmax1,clip1,dead1 risky_preserved=pwmrev1 "
+      "sent_frames=D/G/J,P,V(dead),S preserved_pwmrev1=0 preserved_pwmrev2=0"));
+  // Evaluated at once: a second press finds nothing to send again.
+  EXPECT_EQ(board().apply().state(), ApplyState::RB_ACTIVE);
+  EXPECT_EQ(board().apply().reason(), "verifying what was sent on the board");
+  ASSERT_TRUE(board().readback_active());
+
+  ParamSet held = *c.baseline();  // the board took every value sent
+  for (const char* key : {"kp1", "clip1", "dead1", "pwmmax1"}) held.set(key, f().field(key)->get());
+  test::feed_answers(board(), test::board_answers(held));
+  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
   EXPECT_EQ(c.baseline()->value("kp1"), "5");
   EXPECT_EQ(c.baseline()->value("dead1"), "3");
   EXPECT_EQ(c.baseline()->value("pwmrev1"), "0");
-  EXPECT_FALSE(c.ui_dirty);
-  EXPECT_TRUE(c.eeprom_dirty);
-  EXPECT_EQ(apply_log().last(),
-            "SAFE_APPLY safe=kp1,pwmmax1,clip1,dead1 risky_preserved=pwmrev1 "
-            "sent_frames=D/G/J,P,V(dead),S "
-            "preserved_pwmrev1=0 preserved_pwmrev2=0");
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED SAFE (selected params sent)");
+  EXPECT_EQ(c.applied_unsaved.keys(), (QStringList{"kp1", "pwmmax1", "clip1", "dead1"}));
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: APPLIED SAFE \u2014 verified on the board");
+  EXPECT_TRUE(apply_log().contains(
+      "VERIFY safe_apply verified=kp1,ki1,kd1,pwmmin1,pwmmax1,pwmrev1,lim1,clip1,dead1 "
+      "mismatched=- no_answer=-: APPLIED SAFE \u2014 verified on the board"));
   settle();
   EXPECT_EQ(board().apply().state(), ApplyState::READY_RISKY);
   EXPECT_EQ(board().apply().reason(), "safe=- risky=pwmrev1");
   EXPECT_TRUE(c.is_pending("pwmrev1"));
   EXPECT_FALSE(c.is_pending("kp1"));
+}
+
+// A value the board reports otherwise is named, and so is one it never reports; neither is taken
+// as applied. A differing first answer is asked again before it counts.
+TEST_F(ApplyStates, AnswersThatContradictOrMissTheSendKeepTheEditPending) {
+  connect_board();
+  f().v_kp1.set("450");
+  f().v_lim2.set("20");
+  f().v_clip2.set("20");
+  settle();
+  board().apply().apply_click(false);
+  ASSERT_TRUE(board().readback_active());
+  // The board kept every old value.
+  const std::vector<Frame> answers = test::board_answers(*board().changes().baseline());
+  std::vector<Frame> gains;
+  for (const Frame& fr : answers)
+    if (QByteArray("DGJ").contains(static_cast<char>(fr.id))) gains.push_back(fr);
+  test::feed_answers(board(), gains);
+  EXPECT_TRUE(board().readback_active()) << "D answered once with another value: asked again";
+  test::feed_answers(board(), {gains.front()});  // T never answers
+  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: APPLIED SAFE \u2014 kp1: sent 450, board holds 0; not verified (no answer): "
+            "lim2, clip2");
+  const ChangeTracker& c = board().changes();
+  EXPECT_EQ(c.baseline()->value("kp1"), "0");
+  EXPECT_EQ(c.baseline()->value("lim2"), "0");
+  EXPECT_TRUE(c.applied_unsaved.keys().isEmpty()) << "nothing was taken by the board";
+  settle();
+  EXPECT_EQ(board().apply().state(), ApplyState::READY_SAFE);
+  EXPECT_EQ(c.pending_keys(), (QSet<QString>{"kp1", "lim2", "clip2"}));
+  EXPECT_TRUE(c.ui_dirty);
 }
 
 TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
@@ -193,15 +242,20 @@ TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
   board().changes().ini_loaded_pending = true;
   board().apply().apply_click(true);
   const ChangeTracker& c = board().changes();
-  EXPECT_EQ(c.baseline()->value("ks1"), "4");
-  EXPECT_EQ(c.baseline()->value("kp2"), "2");
   EXPECT_FALSE(c.ui_dirty);
   EXPECT_TRUE(c.eeprom_dirty);
   EXPECT_FALSE(c.ini_loaded_pending);
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED (full params sent)");
   EXPECT_EQ(apply_log().mid(apply_log().size() - 2),
             (QStringList{"INI_PENDING_CLEARED after_apply_risky",
                          "RISKY_APPLY full_apply safe=kp2 risky=ks1"}));
+  // The baseline moves once the board reports the full set.
+  EXPECT_EQ(c.baseline()->value("ks1"), "0");
+  test::feed_answers(board(), test::board_answers(collect_params(f()).params));
+  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
+  EXPECT_EQ(c.baseline()->value("ks1"), "4");
+  EXPECT_EQ(c.baseline()->value("kp2"), "2");
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: APPLIED (full params) \u2014 verified on the board");
   settle();
   EXPECT_EQ(board().apply().state(), ApplyState::NO_CHANGES);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/board_answers.h"
 #include "support/board_fixture.h"
 
 namespace velmarin {
@@ -66,21 +67,43 @@ TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
   EXPECT_EQ(handed_to_worker().size(), 15) << "the PWM frequency is unchanged";
   EXPECT_FALSE(board().changes().ui_dirty);
   EXPECT_TRUE(board().changes().eeprom_dirty);
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: APPLIED (full params sent)");
+  // Sent, then read back: the 15 frames' ids (the divider's answer is Y).
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: Verifying on the board: 0/15");
 }
 
-TEST_F(BoardCommandsTest, EepromSaveWithNothingPending) {
+// The EEPROM cannot be read: the save is judged by what the board answers after its save pause,
+// and nothing is claimed before. Here nothing was applied, so one answer is all there is.
+TEST_F(BoardCommandsTest, EepromSaveWithNothingPendingWaitsForTheBoardsAnswer) {
   connect_board();
   board().changes().eeprom_dirty = true;
   EXPECT_TRUE(board().commands().save_eeprom(true));
+  EXPECT_TRUE(prompter_.asked.empty());
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: EEPROM save (sav) sent \u2014 reading the board back after its save pause");
+  EXPECT_EQ(board().apply().state(), ApplyState::RB_ACTIVE);
+  ASSERT_TRUE(test::wait_until([&] { return board().readback_active(); }));
+  test::feed_answers(board(), {Frame{'Y', 0x10, 0}});
+  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
+  const QString said =
+      "EEPROM save (sav) sent \u2014 the board answered after it; nothing was applied since the "
+      "last save (the EEPROM itself cannot be read back)";
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].kind, "information");
   EXPECT_EQ(prompter_.asked[0].title, "EEPROM");
-  EXPECT_EQ(prompter_.asked[0].text, "Settings saved to EEPROM (Board 1).");
+  EXPECT_EQ(prompter_.asked[0].text, said);
   EXPECT_FALSE(board().changes().eeprom_dirty);
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: EEPROM SAVED");
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: " + said);
+
+  // A board that stays silent after the save: nothing is claimed, the marker stays.
+  board().changes().eeprom_dirty = true;
   EXPECT_TRUE(board().commands().save_eeprom(false));
+  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }, 15000));
   EXPECT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: EEPROM save (sav) sent \u2014 the board did not answer afterwards: not "
+            "verified");
 }
 
 TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {

@@ -46,6 +46,11 @@ class ApplyOnTheWire : public ::testing::Test {
     test::settle_board(*b_.board, 200);
     b_.board->apply().apply_click(shift);
   }
+  // Waits until what was sent has been read back from the board (the baseline moves then).
+  void wait_verified() {
+    ASSERT_TRUE(test::wait_until([&] { return !b_.board->readback().busy(); }, 15000));
+    test::settle_board(*b_.board, 50);
+  }
   // The frames a step sent, and only those: everything queued by `step` has reached the board.
   std::vector<Frame> frames_of(const std::function<void()>& step) {
     const std::size_t before = b_.commands_after_sync().size();
@@ -90,7 +95,8 @@ TEST_F(ApplyOnTheWire, SafeSendSendsEachChangedGroupExactly) {
     edit(c.edits);
     EXPECT_EQ(frames_of([&] { press(false); }), c.frames) << c.name;
     EXPECT_TRUE(b_.prompter.asked.empty()) << c.name;
-    test::settle_board(*b_.board, 100);
+    wait_verified();
+    EXPECT_EQ(b_.arduino.last(), "Arduino: APPLIED SAFE \u2014 verified on the board") << c.name;
     EXPECT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES) << c.name;
   }
   EXPECT_EQ(b_.sim().param(31, "kd2"), 1101);
@@ -107,7 +113,7 @@ TEST_F(ApplyOnTheWire, MixedSafeAndRiskyEditsSendNothingWithoutShiftAndOnlySafeG
   EXPECT_EQ(frames_of([&] { EXPECT_TRUE(b_.board->commands().save_eeprom(false)); }),
             (std::vector<Frame>{word('E', 500), word('H', kKi2), word('K', kKd2),
                                 pair('W', 7, kRev2), pair('S', 41, kClip1), kSav}));
-  test::settle_board(*b_.board, 100);
+  wait_verified();
   EXPECT_EQ(b_.board->apply().state(), ApplyState::READY_RISKY);
   EXPECT_EQ(b_.board->apply().reason(), "safe=- risky=ks1,pwmrev2");
 }
@@ -129,7 +135,7 @@ TEST_F(ApplyOnTheWire, ARiskyChangeNeedsShiftAndYesThenSendsTheFullSet) {
                                        pair('S', 40, 80),  pair('T', 35, 90), pair('Z', 4, 0)};
   // The PWM frequency the board holds is left alone: not a frame for it.
   EXPECT_EQ(frames_of([&] { press(true); }), expected);
-  test::settle_board(*b_.board, 100);
+  wait_verified();
   EXPECT_EQ(b_.board->apply().state(), ApplyState::NO_CHANGES);
   EXPECT_EQ(b_.board->changes().baseline()->value("pwmrev1"), "150");
 }
@@ -268,7 +274,7 @@ TEST_F(ApplyOnTheWire, EepromSaveSendsPendingSafeChangesThenSav) {
               c.frames)
         << c.name;
   }
-  test::settle_board(*b_.board, 200);
+  wait_verified();
   EXPECT_TRUE(b_.board->changes().is_pending("pwmrev1"));
   EXPECT_TRUE(b_.board->changes().is_pending("ks2"));
   EXPECT_FALSE(b_.board->changes().is_pending("dead1"));

@@ -163,6 +163,21 @@ const QStringList kExpectedKeys = {
     "apply_tt_ready_risky",
     "apply_tt_blocked",
     "eeprom_saved_board",
+    "verify_progress",
+    "verify_ok",
+    "verify_problems",
+    "verify_mismatch",
+    "verify_no_answer",
+    "sav_sent",
+    "sav_verified",
+    "sav_answered",
+    "sav_problems",
+    "sav_no_answer",
+    "sav_invalid_not_sent",
+    "sav_also_not_sent",
+    "board_lost_changes_one",
+    "board_lost_changes_few",
+    "board_lost_changes_many",
     "copy_dest_all",
     "menu_copy_board_n",
     "copy_overwrite_title",
@@ -207,7 +222,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 183);
+  ASSERT_EQ(kExpectedKeys.size(), 198);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -221,9 +236,10 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"baud", "board",  "boards", "changes", "com",  "command",
-                               "fail", "fields", "holder", "mode",    "n",    "ok",
-                               "port", "ports",  "reason", "source",  "state"};
+  const QSet<QString> known = {
+      "baud",     "board",  "boards", "changes", "com",   "command", "fail", "fields", "held",
+      "holder",   "items",  "key",    "keys",    "mode",  "n",       "ok",   "port",   "ports",
+      "problems", "reason", "sent",   "source",  "state", "total",   "what"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
