@@ -9,24 +9,28 @@ namespace velmarin {
 namespace {
 
 // Drives the core from the thread's Qt event loop: the serial port's read notification, a
-// single-shot poll timer re-armed for each poll (Qt's whole-millisecond repeating timers would
-// drift off the 30 Hz grid), a reopen timer, and queued calls from other threads.
+// single-shot timer re-armed for whatever the core has due next (a poll, or another look at a held
+// target; Qt's whole-millisecond repeating timers would drift off the 30 Hz grid), a reopen
+// timer, and queued calls from other threads.
 class EventLinkSession final : public QObject, public LinkSession {
  public:
   using Clock = LinkCore::Clock;
 
   explicit EventLinkSession(SerialBoardWorker& worker)
-      : core_(worker, PortWriter::Wakeups::qt_events, [this] {
-          QMetaObject::invokeMethod(
-              this, [this] { fail(); }, Qt::QueuedConnection);
-        }) {
+      : core_(
+            worker, PortWriter::Wakeups::qt_events,
+            [this] {
+              QMetaObject::invokeMethod(
+                  this, [this] { fail(); }, Qt::QueuedConnection);
+            },
+            [this] { schedule(); }) {
     reopen_timer_.setSingleShot(true);
-    poll_timer_.setSingleShot(true);
-    poll_timer_.setTimerType(Qt::PreciseTimer);
+    due_timer_.setSingleShot(true);
+    due_timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&reopen_timer_, &QTimer::timeout, this, [this] { open_step(); });
-    QObject::connect(&poll_timer_, &QTimer::timeout, this, [this] {
-      core_.poll_if_due(Clock::now());
-      schedule_poll();
+    QObject::connect(&due_timer_, &QTimer::timeout, this, [this] {
+      core_.run_due(Clock::now());
+      schedule();
     });
     QObject::connect(&core_.port(), &QSerialPort::readyRead, this, [this] { read(); });
   }
@@ -40,7 +44,7 @@ class EventLinkSession final : public QObject, public LinkSession {
         this,
         [this] {
           core_.woken();
-          schedule_poll();
+          schedule();
         },
         Qt::QueuedConnection);
   }
@@ -48,7 +52,7 @@ class EventLinkSession final : public QObject, public LinkSession {
     QMetaObject::invokeMethod(
         this,
         [this] {
-          poll_timer_.stop();
+          due_timer_.stop();
           reopen_timer_.stop();
           core_.finish();
           loop_.quit();
@@ -69,12 +73,12 @@ class EventLinkSession final : public QObject, public LinkSession {
     if (!core_.is_open()) return;  // stopping
     read();
     core_.drain();
-    schedule_poll();
+    schedule();
   }
 
   void fail() {
     if (!core_.is_open()) return;
-    poll_timer_.stop();
+    due_timer_.stop();
     reopen_timer_.start(static_cast<int>(core_.fail().count()));
   }
 
@@ -88,20 +92,20 @@ class EventLinkSession final : public QObject, public LinkSession {
     }
   }
 
-  void schedule_poll() {
-    const auto due = core_.poll_due();
+  void schedule() {
+    const auto due = core_.next_due();
     if (!due) {
-      poll_timer_.stop();
+      due_timer_.stop();
       return;
     }
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
-    poll_timer_.start(static_cast<int>(std::max<long long>(0, ms)));
+    due_timer_.start(static_cast<int>(std::max<long long>(0, ms)));
   }
 
   LinkCore core_;
   QEventLoop loop_;
   QTimer reopen_timer_;
-  QTimer poll_timer_;
+  QTimer due_timer_;
 };
 
 }  // namespace

@@ -20,9 +20,10 @@ constexpr int kFinishBudgetMs = 1200;
 }  // namespace
 
 LinkCore::LinkCore(SerialBoardWorker& worker, PortWriter::Wakeups wakeups,
-                   std::function<void()> on_failing)
+                   std::function<void()> on_failing, std::function<void()> on_due_changed)
     : w_(worker),
       on_failing_(std::move(on_failing)),
+      on_due_changed_(std::move(on_due_changed)),
       writer_(
           worker.log_, [this](const QString& reason) { request_fail(reason); }, [this] { drain(); },
           wakeups),
@@ -64,6 +65,8 @@ std::optional<std::chrono::milliseconds> LinkCore::open_step() {
       port_.clear(QSerialPort::AllDirections);
       failing_ = false;
       backoff_s_ = kInitialBackoffS;
+      gate_.reset();
+      recheck_at_.reset();
       writer_.attach(port_);
       w_.set_port_open(true);
       w_.report(QStringLiteral("%1: CONNECTED %2 @ %3")
@@ -100,6 +103,8 @@ void LinkCore::close_port() {
   w_.set_port_open(false);
   writer_.detach();
   if (port_.isOpen()) port_.close();
+  gate_.reset();
+  recheck_at_.reset();
 }
 
 void LinkCore::received(const char* data, qsizetype n) {
@@ -111,6 +116,7 @@ void LinkCore::received(const char* data, qsizetype n) {
   parser_.feed(QByteArrayView(data, n), frames);
   for (const Frame& frame : frames) {
     if (!writable()) break;
+    gate_.received(frame.id);
     const char bytes[5] = {'[', static_cast<char>(frame.id), static_cast<char>(frame.v1),
                            static_cast<char>(frame.v2), ']'};
     w_.log_.write("RX", QByteArrayView(bytes, 5));
@@ -122,12 +128,33 @@ void LinkCore::received(const char* data, qsizetype n) {
       request_fail(QStringLiteral("frame handler failed"));
     }
   }
+  const bool any = !frames.empty();
   frames_.swap(frames);
+  if (any) drain();
 }
 
 void LinkCore::drain() {
+  recheck_at_.reset();
+  const bool polling = this->polling();
+  auto verdict = TargetGate::Verdict::write;
+  const auto hold = [&](int motor) {
+    verdict = gate_.check(motor, writer_.idle(), writer_.driver_queued(), polling);
+    return verdict != TargetGate::Verdict::write;
+  };
   QByteArray payload;
-  while (writable() && writer_.has_room() && w_.take_tx(&payload)) writer_.write(payload, true);
+  while (writable() && writer_.has_room()) {
+    const auto taken = w_.take_tx(&payload, hold);
+    if (taken == SerialBoardWorker::Take::taken) {
+      writer_.write(payload, true);
+      gate_.wrote(payload, Clock::now());
+      continue;
+    }
+    if (taken == SerialBoardWorker::Take::held && verdict == TargetGate::Verdict::wait_for_writer) {
+      recheck_at_ = Clock::now() + TargetGate::kRecheck;
+    }
+    break;
+  }
+  if (on_due_changed_) on_due_changed_();
 }
 
 void LinkCore::woken() {
@@ -135,35 +162,59 @@ void LinkCore::woken() {
   if (ready()) drain();
 }
 
+bool LinkCore::polling() const {
+  return ready() && w_.period_s_.load() < SerialBoardWorker::kNoPollPeriodS && w_.has_poll_cmds();
+}
+
+LinkCore::Clock::duration LinkCore::poll_period() const {
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(w_.period_s_.load()));
+}
+
 std::optional<LinkCore::Clock::time_point> LinkCore::poll_due() const {
-  const double period = w_.period_s_.load();
-  if (!ready() || period >= SerialBoardWorker::kNoPollPeriodS || !w_.has_poll_cmds()) {
-    return std::nullopt;
-  }
-  return last_poll_ +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+  if (!polling()) return std::nullopt;
+  const auto grid = last_poll_ + poll_period();
+  const auto confirm = gate_.confirmation_due();
+  return confirm ? std::min(grid, *confirm) : grid;
+}
+
+std::optional<LinkCore::Clock::time_point> LinkCore::next_due() const {
+  const auto poll = poll_due();
+  if (!recheck_at_ || !ready()) return poll;
+  return poll ? std::min(*poll, *recheck_at_) : recheck_at_;
+}
+
+void LinkCore::run_due(Clock::time_point now) {
+  if (recheck_at_ && now >= *recheck_at_ && ready()) drain();
+  poll_if_due(now);
 }
 
 void LinkCore::poll_if_due(Clock::time_point now) {
-  if (!ready()) return;
-  const double period_s = w_.period_s_.load();
-  if (period_s >= SerialBoardWorker::kNoPollPeriodS) return;
-  const auto period =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_s));
-  const auto due = last_poll_ + period;
-  if (now < due) return;  // woke early: wait for the rest
-  last_poll_ = (now - due < period) ? due : now;
+  const auto due = poll_due();
+  if (!due || now < *due) return;  // woke early: wait for the rest
+  const auto period = poll_period();
+  const auto grid = last_poll_ + period;
+  // On the grid while it keeps up; a confirming read pulled forward, or a poll more than a
+  // period late, restarts it from now.
+  last_poll_ = (now >= grid && now - grid < period) ? grid : now;
   QByteArray request;
   if (w_.next_poll(&request)) {
     w_.log_.write("POLL", request);
     writer_.write(request, false);
+    gate_.wrote(request, now);
   }
 }
 
 void LinkCore::finish() {
   const QDeadlineTimer deadline(kFinishBudgetMs);
+  QByteArray payload;
   while (writable() && !deadline.hasExpired()) {
-    drain();
+    // Everything queued before stop leaves, targets included: nothing is polled any more, so
+    // no answer could let a held target go.
+    while (writable() && writer_.has_room() &&
+           w_.take_tx(&payload) == SerialBoardWorker::Take::taken) {
+      writer_.write(payload, true);
+    }
     if (writer_.idle() && !w_.has_tx()) break;
     if (!writer_.wait_written(static_cast<int>(deadline.remainingTime())) && !writer_.idle()) {
       break;

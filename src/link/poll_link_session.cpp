@@ -117,10 +117,10 @@ std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
 }
 
 // Drives the core from one poll() on the port's descriptor and a wake-up descriptor, with the
-// next thing due (poll, reopen, write time-out) as the time-out: a poll cycle costs one wake-up,
-// the request's write and the answer's read, with nothing re-armed. The serial port class only
-// opens, configures and closes the port; its own notifications never run (this thread has no
-// event loop), so every byte is read here.
+// next thing due (poll, a held target's next look, reopen, write time-out) as the time-out: a poll
+// cycle costs one wake-up, the request's write and the answer's read, with nothing re-armed. The
+// serial port class only opens, configures and closes the port; its own notifications never run
+// (this thread has no event loop), so every byte is read here.
 class PollLinkSession final : public LinkSession {
  public:
   explicit PollLinkSession(SerialBoardWorker& worker)
@@ -156,7 +156,7 @@ class PollLinkSession final : public LinkSession {
     const auto now = Clock::now();
     if (core_.is_open()) {
       core_.writer().check_deadline(now);
-      core_.poll_if_due(now);
+      core_.run_due(now);
     } else if (reopen_at_ && now >= *reopen_at_) {
       open_step(now);
     }
@@ -185,7 +185,7 @@ class PollLinkSession final : public LinkSession {
       const short events = static_cast<short>(POLLIN | (writer.wants_room() ? POLLOUT : 0));
       fds[1] = {static_cast<int>(core_.port().handle()), events, 0};
       n = 2;
-      until = earliest(core_.poll_due(), writer.deadline());
+      until = earliest(core_.next_due(), writer.deadline());
     }
     const int ready = wait_for(fds, n, until);
     if (ready < 0 && errno != EINTR && n == 2) core_.request_fail(errno_text(errno));

@@ -9,6 +9,8 @@
 
 #ifndef _WIN32
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -163,6 +165,17 @@ void PortWriter::flush() {
     return;
   }
   set_waiting_for_room(false);
+#endif
+}
+
+long long PortWriter::driver_queued() const {
+#ifndef _WIN32
+  int queued = 0;
+  if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+#else
+  // The serial layer's own buffer; the comm status's out-queue count would add the driver's.
+  return port_ != nullptr ? port_->bytesToWrite() : 0;
 #endif
 }
 

@@ -50,6 +50,9 @@ class PortWriter : public QObject {
 
   bool has_room() const { return pending_.size() < kMaxPending; }
   bool idle() const { return pending_.isEmpty(); }
+  // Bytes the driver has taken and not sent yet, as far as it tells (0 when it cannot). A
+  // pseudo-terminal always tells 0, however much its reader has left unread.
+  long long driver_queued() const;
   // `queued`: the frame came through the worker's queue (it has a TXQ row, so a drop gets a
   // TX_DROP row); polls are not logged again.
   void write(const QByteArray& payload, bool queued);

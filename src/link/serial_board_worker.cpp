@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "link/link_session.h"
+#include "link/target_gate.h"
 
 namespace velmarin {
 
@@ -126,8 +127,9 @@ bool SerialBoardWorker::queue_or_refuse(const QByteArray& payload, const std::ui
     QMutexLocker lock(&tx_mutex_);
     if (!stop_flag_.load() && thread_alive() && port_open_.load() &&
         (opening == nullptr || *opening == openings_.load())) {
+      // A target whose motor's previous one still waits replaces it: that one never leaves.
+      if (const auto replaced = tx_queue_.push(payload)) log_.write("TX_DROP", *replaced);
       log_.write("TXQ", payload);
-      tx_queue_.push_back(payload);
       accepted = true;
     }
   }
@@ -152,7 +154,7 @@ void SerialBoardWorker::drop_queued() {
   std::deque<QByteArray> dropped;
   {
     QMutexLocker lock(&tx_mutex_);
-    dropped.swap(tx_queue_);
+    dropped = tx_queue_.take_all();
   }
   for (const QByteArray& payload : dropped) log_.write("TX_DROP", payload);
 }
@@ -206,12 +208,16 @@ bool SerialBoardWorker::next_poll(QByteArray* out) {
   return true;
 }
 
-bool SerialBoardWorker::take_tx(QByteArray* out) {
+SerialBoardWorker::Take SerialBoardWorker::take_tx(QByteArray* out,
+                                                   const std::function<bool(int)>& hold) {
   QMutexLocker lock(&tx_mutex_);
-  if (tx_queue_.empty()) return false;
-  *out = std::move(tx_queue_.front());
-  tx_queue_.pop_front();
-  return true;
+  if (tx_queue_.empty()) return Take::empty;
+  if (hold && !tx_queue_.has_other_than_targets()) {
+    const int motor = TargetGate::target_motor(tx_queue_.front());
+    if (motor >= 0 && hold(motor)) return Take::held;
+  }
+  *out = tx_queue_.pop_front();
+  return Take::taken;
 }
 
 void SerialBoardWorker::report(const QString& text) const {

@@ -13,6 +13,7 @@
 
 #include "link/frame.h"
 #include "link/raw_frame_log.h"
+#include "link/tx_queue.h"
 
 class QThread;
 
@@ -36,8 +37,17 @@ class LinkSession;
 
 // One board's serial link. Owns a thread that keeps the port open (reopening with back-off),
 // decodes received frames and hands them to `on_frame`, writes queued frames as soon as they are
-// queued, and polls the board from a cyclic list of read requests. Every frame queued, refused,
-// polled or received is logged (RawFrameLog).
+// queued, and polls the board from a cyclic list of read requests. Every frame queued, replaced,
+// refused, polled or received is logged (RawFrameLog).
+//
+// Targets are latest wins: at most one unsent target per motor ('A', 'B') exists between the
+// motion loop and the wire, the queue here and the driver's output buffer together. A target
+// leaves only when the board has answered a read written after that motor's previous target and
+// the driver holds less than a frame pair (LinkCore, TargetGate); until then it waits in the
+// queue, where a newer target of its motor replaces it (a TX_DROP row for the replaced one). A
+// board that stops reading therefore gets at most one old target per motor when it reads again,
+// not a backlog played back at many times its speed. Parameters, commands and read requests are
+// never merged, dropped or held back, and frames leave in queue order.
 //
 // The QSerialPort is created, used and destroyed inside the worker thread. The thread waits in one
 // place (LinkSession): on POSIX systems a poll() on the port's descriptor and a wake-up
@@ -66,7 +76,8 @@ class SerialBoardWorker {
   void join();
   // Queues a payload for the port. False (and a TX_DROP row) while the port is not open, and when
   // stopping, stopped or never started: nothing is kept for a later opening, so a command given
-  // during an outage can never reach the motors after it. True means queued, not written.
+  // during an outage can never reach the motors after it. True means queued, not written; a
+  // target may still be replaced by a newer one of its motor before it leaves (TX_DROP row).
   bool send(const QByteArray& payload);
   // As `send`, but only while the port is in the opening numbered `opening` (see `openings`): a
   // frame meant for one opening of the port never reaches the board through a later one.
@@ -103,7 +114,11 @@ class SerialBoardWorker {
   bool has_poll_cmds() const;
   // Takes the next poll request (advancing the index), or nothing when the list is empty.
   bool next_poll(QByteArray* out);
-  bool take_tx(QByteArray* out);
+  // Takes the frame at the head of the queue into `out`. A target there stays (`held`) when
+  // `hold` says so for its motor, unless another frame waits behind it: commands are never held
+  // back by a target, and overtaking it would change the order.
+  enum class Take { taken, held, empty };
+  Take take_tx(QByteArray* out, const std::function<bool(int motor)>& hold = {});
   bool has_tx() const;
   // The port is open (true) or closed (false); closing drops whatever is still queued, each
   // frame with a TX_DROP row.
@@ -129,7 +144,7 @@ class SerialBoardWorker {
   // either queued before the port closes or the worker stops (and then written or dropped with a
   // row), or refused.
   mutable QMutex tx_mutex_;
-  std::deque<QByteArray> tx_queue_;
+  TxQueue tx_queue_;
 
   mutable QMutex poll_mutex_;
   PollState poll_;

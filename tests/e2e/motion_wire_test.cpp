@@ -2,8 +2,12 @@
 // simulator's receive log.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
+#include <map>
 
 #include "motion/generators.h"
 #include "support/sim_board.h"
@@ -37,6 +41,60 @@ std::vector<Frame> targets(const std::vector<Frame>& frames, std::size_t from = 
 }
 int word(const Frame& f) {
   return f.v1 * 256 + f.v2;
+}
+
+// The targets the tool queued, in order, from its raw frame log (TXQ rows), each marked when a
+// newer target of its motor replaced it while it waited (the TX_DROP row naming the waiting one).
+// A TX_DROP row naming no waiting target is a refusal: it has no TXQ row.
+struct QueuedTarget {
+  char id;
+  int word;
+  qint64 ts_ms;
+  bool replaced = false;
+};
+std::vector<QueuedTarget> queued_targets(const QString& raw_log_path) {
+  std::vector<QueuedTarget> out;
+  QFile file(raw_log_path);
+  if (!file.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QList<QByteArray> cells = line.trimmed().split(',');
+    if (cells.size() != 6 || (cells[2] != "A" && cells[2] != "B")) continue;
+    const char id = cells[2][0];
+    const int value = cells[5].toInt();
+    if (cells[1] == "TXQ") {
+      out.push_back({id, value, cells[0].toLongLong()});
+    } else if (cells[1] == "TX_DROP") {
+      const auto waiting = std::find_if(out.rbegin(), out.rend(), [id](const QueuedTarget& t) {
+        return t.id == id && !t.replaced;
+      });
+      if (waiting != out.rend() && waiting->word == value) waiting->replaced = true;
+    }
+  }
+  return out;
+}
+QString raw_log_of(const SimBoard& b) {
+  return b.logs.file(QStringLiteral("targets_raw_log_Board_1.csv"));
+}
+// Motor `id`'s targets that were queued and not replaced: what the board must get, in order.
+std::vector<QueuedTarget> written(const std::vector<QueuedTarget>& queued, char id) {
+  std::vector<QueuedTarget> out;
+  for (const QueuedTarget& t : queued) {
+    if (t.id == id && !t.replaced) out.push_back(t);
+  }
+  return out;
+}
+// Targets are latest wins: each motor's targets reach the board in the order queued, except
+// those replaced while they waited.
+void expect_board_got_what_was_not_replaced(const std::vector<Frame>& received,
+                                            const std::vector<QueuedTarget>& queued) {
+  for (const char id : {'A', 'B'}) {
+    std::vector<int> got, sent;
+    for (const Frame& f : targets(received)) {
+      if (f.id == id) got.push_back(word(f));
+    }
+    for (const QueuedTarget& t : written(queued, id)) sent.push_back(t.word);
+    EXPECT_EQ(got, sent) << id;
+  }
 }
 
 // Places both simulated motors and waits until the board's telemetry shows them there.
@@ -97,7 +155,14 @@ TEST(MotionWire, ManualSineAndStop) {
   sent = b.commands_after_sync();
   EXPECT_LE(sent.size() - at_stop, 2u) << "Stop ends the targets within one tick";
 
-  const std::vector<Frame> sine = targets(sent, before_sine);
+  // The board got every target the link did not replace while it waited (which happens only
+  // when the board has not confirmed the previous one in time, e.g. on a busy machine).
+  const std::vector<QueuedTarget> queued = queued_targets(raw_log_of(b));
+  expect_board_got_what_was_not_replaced(sent, queued);
+  ASSERT_GE(targets(sent, before_sine).size(), 4u);
+  // What the motion loop queued: one pair per tick, A first, each step within the slew limit.
+  ASSERT_GE(queued.size(), 2u);
+  const std::vector<QueuedTarget> sine(queued.begin() + 2, queued.end());  // after Manual's pair
   ASSERT_GE(sine.size(), 20u);
   ASSERT_EQ(sine.size() % 2, 0u);
   const int step1 = safe_step_for_clip(80), step2 = safe_step_for_clip(90);
@@ -105,7 +170,7 @@ TEST(MotionWire, ManualSineAndStop) {
   for (std::size_t i = 0; i < sine.size(); i += 2) {
     ASSERT_EQ(sine[i].id, 'A') << "A first in every tick";
     ASSERT_EQ(sine[i + 1].id, 'B');
-    const int a = word(sine[i]), bv = word(sine[i + 1]);
+    const int a = sine[i].word, bv = sine[i + 1].word;
     EXPECT_LE(std::abs(a - last1), step1) << "tick " << i / 2;
     EXPECT_LE(std::abs(bv - last2), step2) << "tick " << i / 2;
     EXPECT_LE(std::abs(a - 320), 80 * 4) << "inside the window";
@@ -113,7 +178,7 @@ TEST(MotionWire, ManualSineAndStop) {
     last1 = a;
     last2 = bv;
   }
-  EXPECT_NE(word(sine[sine.size() - 2]), 320) << "the wave moved";
+  EXPECT_NE(sine[sine.size() - 2].word, 320) << "the wave moved";
 }
 
 TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheModeHeld) {
@@ -126,6 +191,11 @@ TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheModeHeld)
   b.board->modes().on_mode_changed(false);
   test::pump_for(600);
   b.board->disconnect();
+  // A target that waited for the board's confirmation leaves as the port closes: the board has
+  // everything once it has read that.
+  const std::vector<QueuedTarget> queued = queued_targets(raw_log_of(b));
+  const std::size_t to_read = written(queued, 'A').size() + written(queued, 'B').size();
+  ASSERT_TRUE(test::wait_until([&] { return targets(b.sim().received(com)).size() == to_read; }));
   const std::vector<Frame> before = targets(b.sim().received(com));
   ASSERT_GE(before.size(), 4u);
   TickLog& log = b.board->motion().tick_log();
@@ -153,6 +223,44 @@ TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheModeHeld)
   EXPECT_EQ(first.id, 'A');
   EXPECT_LE(std::abs(word(first) - 900), safe_step_for_clip(80) + 4);  // feedback is raw × 4
   EXPECT_EQ(b.board->var_mode.get(), "Sine");
+}
+
+// A board that stops reading in Sine and then reads again gets at most one old target per motor
+// (the one the driver already held) before fresh ones: the ones produced meanwhile are latest
+// wins, not a backlog played back at many times its speed.
+TEST(MotionWire, AStalledBoardGetsNoBacklogOfOldTargets) {
+  const int com = 65;
+  SimBoard b(com);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  UiTicker ticker(*b.board);
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  b.board->var_mode.set("Sine");
+  b.board->modes().on_mode_changed(false);
+  test::pump_for(1000);
+  ASSERT_TRUE(b.sim().stall(com, 600000));
+  const std::vector<Frame> before = b.sim().received(com);
+  std::map<char, std::size_t> received_before;
+  for (const Frame& f : targets(before)) ++received_before[static_cast<char>(f.id)];
+  test::pump_for(2500);
+  const qint64 release_ms = QDateTime::currentMSecsSinceEpoch();
+  ASSERT_TRUE(b.sim().stall(com, 0));
+  test::pump_for(1500);
+  b.board->modes().stop_to_monitor();
+  const std::vector<Frame> all = b.commands_after_sync();
+  const std::vector<QueuedTarget> queued = queued_targets(raw_log_of(b));
+  expect_board_got_what_was_not_replaced(all, queued);
+
+  for (const char letter : {'A', 'B'}) {
+    const std::vector<QueuedTarget> sent = written(queued, letter);
+    int stale = 0, fresh = 0;
+    for (std::size_t i = received_before[letter]; i < sent.size(); ++i) {
+      // Queued well before the release (a tick is 20 ms): produced while the board was stalled.
+      stale += sent[i].ts_ms < release_ms - 100 ? 1 : 0;
+      fresh += sent[i].ts_ms >= release_ms + 200 && sent[i].ts_ms < release_ms + 1200 ? 1 : 0;
+    }
+    EXPECT_LE(stale, 1) << letter << ": old targets the board got after the stall";
+    EXPECT_GE(fresh, 25) << letter << ": targets go on at the tick rate (50 a second)";
+  }
 }
 
 }  // namespace

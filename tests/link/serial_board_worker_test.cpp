@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -172,6 +173,46 @@ TEST_F(WorkerOffline, AReaderThatStopsFailsTheWriteAndDropsWhatWasQueued) {
   const qsizetype dropped = log_text().count(",TX_DROP,H,") - refused;
   EXPECT_GT(dropped, 0);
   EXPECT_LE(got.size() / 5 + dropped, accepted);
+}
+
+// The frames a board got other than read requests, named by id and v2 ("A1 B1 D7").
+std::string commands_named(const QByteArray& wire) {
+  std::string out;
+  for (qsizetype i = 0; i + 5 <= wire.size(); i += 5) {
+    if (wire[i + 1] == 'r' && wire[i + 2] == 'd') continue;
+    out += (out.empty() ? "" : " ") + std::string{wire[i + 1]} + std::to_string(wire[i + 3]);
+  }
+  return out;
+}
+
+// Targets are latest wins: while the board has not answered a read written after a motor's
+// target, that motor's next target waits in the queue, a newer one replaces it there (the
+// replaced one is logged as dropped), and a command queued behind it takes it along, in order.
+// What waits when stop() comes is still written.
+TEST_F(WorkerOffline, ATargetWaitsUntilTheBoardAnswersAndANewerOneReplacesIt) {
+  test::PtySink board(ports_.path(), 207);  // reads everything, answers nothing
+  ASSERT_TRUE(board.ok());
+  SerialBoardWorker worker({"Board 1", "COM207", 500000}, {}, status_.handler());
+  worker.start();
+  ASSERT_TRUE(test::wait_until([&] { return worker.port_open(); }));
+  const auto got = [&] { return commands_named(board.received()); };
+  ASSERT_TRUE(worker.send(build_frame('A', 0, 1)));
+  ASSERT_TRUE(worker.send(build_frame('B', 0, 1)));
+  ASSERT_TRUE(test::wait_until([&] { return got() == "A1 B1"; })) << got();
+  for (const auto& [id, v] : {std::pair{'A', 2}, {'B', 2}, {'A', 3}}) {
+    ASSERT_TRUE(worker.send(build_frame(id, 0, v)));
+  }
+  test::pump_for(300);
+  EXPECT_EQ(got(), "A1 B1") << "no answer, no newer target";
+  ASSERT_TRUE(worker.send(build_frame('D', 0, 7)));
+  ASSERT_TRUE(test::wait_until([&] { return got() == "A1 B1 A3 B2 D7"; })) << got();
+  ASSERT_TRUE(worker.send(build_frame('A', 0, 4)));
+  worker.stop();
+  EXPECT_TRUE(test::wait_until([&] { return got() == "A1 B1 A3 B2 D7 A4"; })) << got();
+  const QString log = log_text();
+  EXPECT_EQ(log.count(",TX_DROP,"), 1) << log.toStdString();
+  EXPECT_TRUE(log.contains(",TX_DROP,A,0,2,2\n") || log.contains(",TX_DROP,A,0,2,2\r\n"));
+  EXPECT_EQ(log.count(",TXQ,"), 7);
 }
 
 // A USB adapter pulled out hangs its terminal up: reads then return nothing at all instead of an
