@@ -156,6 +156,11 @@ const QStringList kExpectedKeys = {
     "copy_dest_all",
     "menu_copy_board_n",
     "ini_save_all_title",
+    "ini_not_regular_file",
+    "ini_too_many_sections",
+    "ini_too_many_keys",
+    "ini_value_too_long",
+    "logs_not_written",
     "unsaved_changes_title",
     "unsaved_changes_msg",
     "unsaved_hdr_board",
@@ -184,7 +189,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 160);
+  ASSERT_EQ(kExpectedKeys.size(), 165);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -198,8 +203,8 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board", "com",    "baud", "n",    "boards",
-                               "state", "reason", "ok",   "fail", "command", "ports"};
+  const QSet<QString> known = {"board",  "com", "baud", "n",       "boards", "state",
+                               "reason", "ok",  "fail", "command", "ports"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
