@@ -203,8 +203,8 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board",  "com", "baud", "n",       "boards", "state",
-                               "reason", "ok",  "fail", "command", "ports"};
+  const QSet<QString> known = {"board", "com",  "baud",    "n",     "boards", "state", "reason",
+                               "ok",    "fail", "command", "ports", "file",   "key",   "section"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
