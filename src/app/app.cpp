@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -23,8 +24,10 @@
 #include "app/firmware_window.h"
 #include "board/readback.h"
 #include "common/data_folder.h"
+#include "common/log_health.h"
 #include "common/monotonic_clock.h"
 #include "i18n/language.h"
+#include "i18n/strings.h"
 #include "ui/board_panel.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -91,7 +94,32 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
   QTimer::singleShot(260, this, &App::rebuild_all_copy_menus);
   connect(notebook_, &QTabWidget::currentChanged, this, &App::on_tab_changed);
   QTimer::singleShot(200, this, [this] { on_tab_changed(notebook_->currentIndex()); });
+  // The logs are written from the serial and motion threads; their state is polled here, so the
+  // user hears of a full disk once while it lasts, not once per lost row.
+  auto* log_check = new QTimer(this);
+  connect(log_check, &QTimer::timeout, this, &App::check_logs);
+  log_check->start(kLogCheckMs);
   register_exit_hook_once();
+}
+
+void App::check_logs() {
+  const LogTroubleState state = log_trouble();
+  const QString text = state.troubled ? fill(translate(QStringLiteral("logs_not_written")),
+                                             {{QStringLiteral("reason"), state.reason}})
+                                      : QString();
+  if (text == log_status_text_) return;
+  log_status_text_ = text;
+  if (text.isEmpty()) {
+    if (log_status_ != nullptr) {
+      log_status_->clearMessage();
+      log_status_->hide();
+    }
+    return;
+  }
+  log_status_ = statusBar();
+  log_status_->setObjectName(QStringLiteral("log_status"));
+  log_status_->show();
+  log_status_->showMessage(text);
 }
 
 App::~App() {
@@ -263,6 +291,7 @@ void App::refresh_texts() {
   setWindowTitle(window_title());
   bindings_.refresh();
   rebuild_help_menu();
+  check_logs();
 }
 
 void App::rebuild_all_copy_menus() {

@@ -22,6 +22,7 @@ class QDialog;
 class QLabel;
 class QMenu;
 class QRadioButton;
+class QStatusBar;
 class QTabWidget;
 class QToolButton;
 
@@ -76,6 +77,11 @@ class App : public QMainWindow, public PanelHost {
     close_dialog_runner_ = std::move(runner);
   }
   static QString window_title();
+  // What the status bar says about the log files: "Logs not written: <reason>" while a log
+  // cannot be written, else empty. Checked every kLogCheckMs and after a language switch.
+  QString log_status_text() const { return log_status_text_; }
+  void check_logs();
+  static constexpr int kLogCheckMs = 1000;
 
   // "Stop all" (the header's button, or Escape while no dialog is open): every board that sends
   // targets stops where its motors stand and goes to Monitor; the header says what was stopped.
@@ -115,6 +121,8 @@ class App : public QMainWindow, public PanelHost {
   QRadioButton* radio_pl_ = nullptr;
   QRadioButton* radio_en_ = nullptr;
   double last_geometry_change_ = 0;
+  QStatusBar* log_status_ = nullptr;  // made when a log first fails; hidden while logs work
+  QString log_status_text_;
   bool closing_ = false;
   bool close_request_running_ = false;  // the dialog of an earlier request is still open
 };

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "common/data_folder.h"
+#include "common/whole_file.h"
 
 namespace velmarin {
 
@@ -43,22 +43,16 @@ QString copy_file_bytes(const QString& source, const QString& target) {
     return QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
   }
   // Written beside the target and renamed over it, so a failed copy never leaves half a file.
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) {
-    return QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
-  }
+  FileReplacement out(target);
+  if (!out.open()) return QStringLiteral("cannot write %1: %2").arg(target, out.error());
   while (!in.atEnd()) {
     const QByteArray chunk = in.read(1 << 16);
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-      out.cancelWriting();
       return QStringLiteral("cannot read %1: %2").arg(source, in.errorString());
     }
-    if (out.write(chunk) != chunk.size()) {
-      out.cancelWriting();
-      return QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
-    }
+    if (!out.write(chunk)) return QStringLiteral("cannot write %1: %2").arg(target, out.error());
   }
-  if (!out.commit()) return QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+  if (!out.commit()) return QStringLiteral("cannot write %1: %2").arg(target, out.error());
   return {};
 }
 

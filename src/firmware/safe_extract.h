@@ -30,6 +30,13 @@ EntryCheck check_archive_entry(const QString& name, const QString& link_target =
 
 QString refusal_text(EntryRefusal refusal);
 
+// Whether `path` is `root` or lies inside it, compared by path components ("/x/fw-old" is not
+// inside "/x/fw"). Both are absolute, clean paths with '/' separators.
+bool path_is_inside(const QString& root, const QString& path);
+
+// What an archive may unpack to, all entries together: the bundled archive is a few kilobytes.
+inline constexpr qint64 kMaxExtractBytes = 64LL * 1024 * 1024;
+
 struct ExtractResult {
   bool ok = false;
   QString error;        // why it failed; names every refused entry
@@ -37,9 +44,13 @@ struct ExtractResult {
 };
 
 // Extracts every entry of the ZIP `archive` into the existing folder `target`, replacing files of
-// the same name. Nothing is ever written outside `target`: the whole archive is checked before
-// the first file is written, and one refused entry refuses the archive. A folder on disk that is a
-// link leading out of `target` stops the extraction before anything is written through it.
+// the same name and keeping the others. All or nothing: the entries are first written into a
+// temporary folder beside `target`, and only when every one of them is complete are they moved
+// into place (a move that fails puts back what it replaced). Nothing is ever written outside
+// `target`: the whole archive is checked before the first file is written, and one refused entry
+// refuses the archive, as does an archive that unpacks to more than kMaxExtractBytes, a `target`
+// that is itself a symbolic link, a folder on disk that is a link leading out of `target`, and a
+// file where the archive holds a folder (or the other way round).
 ExtractResult extract_zip_safely(const QString& archive, const QString& target);
 
 }  // namespace velmarin

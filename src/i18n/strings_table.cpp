@@ -290,6 +290,12 @@ constexpr Entry kEnglish[] = {
 
     // Profiles and closing
     {u"ini_save_all_title", u"Save INI (all Arduino)"},
+    {u"ini_not_regular_file", u"{file} is not a regular file (a folder, a pipe or a device)"},
+    {u"ini_too_many_sections", u"the file has more than {n} sections; a profile has a few dozen"},
+    {u"ini_too_many_keys", u"the file has more than {n} keys; a profile has a few hundred"},
+    {u"ini_value_too_long",
+     u"the value of '{key}' in section [{section}] is longer than {n} characters"},
+    {u"logs_not_written", u"Logs not written: {reason}"},
     {u"unsaved_changes_title", u"Pending changes"},
     {u"unsaved_changes_msg",
      u"Unsaved changes detected (UI and/or EEPROM).\n"
@@ -610,6 +616,11 @@ constexpr Entry kPolish[] = {
 
     // Profiles and closing
     {u"ini_save_all_title", u"Zapisz INI (wszystkie Arduino)"},
+    {u"ini_not_regular_file", u"{file} nie jest zwykłym plikiem (to folder, potok lub urządzenie)"},
+    {u"ini_too_many_sections", u"plik ma więcej niż {n} sekcji; profil ma ich kilkadziesiąt"},
+    {u"ini_too_many_keys", u"plik ma więcej niż {n} kluczy; profil ma ich kilkaset"},
+    {u"ini_value_too_long", u"wartość '{key}' w sekcji [{section}] jest dłuższa niż {n} znaków"},
+    {u"logs_not_written", u"Nie zapisano logów: {reason}"},
     {u"unsaved_changes_title", u"Oczekujące zmiany"},
     {u"unsaved_changes_msg",
      u"Wykryto niezapisane zmiany (UI i/lub EEPROM).\n"

@@ -12,7 +12,9 @@ class SharedLogFile;
 // targets_raw_log_Board_<n>.csv in the log directory. The file stays open (see AppendFile): each
 // row is written with one write() under the file's lock, so it is in the file when `write`
 // returns, rows from several threads never interleave and the two header lines go into an empty
-// file once. Any failure is swallowed: logging never disturbs the link.
+// file once. A failure never disturbs the link: a row is written whole or not at all, the rows
+// lost are stated in the file ("# dropped N rows (reason)") when writing works again, and the
+// main window hears of the trouble through the log's LogTrouble.
 class RawFrameLog {
  public:
   explicit RawFrameLog(const QString& board_name);

@@ -1,7 +1,6 @@
 #include "motion/tick_log.h"
 
-#include <QFile>
-
+#include "common/append_file.h"
 #include "common/board_number.h"
 #include "common/log_dir.h"
 #include "common/rounding.h"
@@ -62,23 +61,30 @@ void TickLog::append(const TickRow& row) {
 }
 
 // The file is opened before the batch is put together, so an unwritable file costs one failed
-// open per tick, not a copy of every row kept.
+// open per tick, not a copy of every row kept. The batch lands whole or not at all: a disk that
+// takes only part of it has the part cut back, and every row stays for the next attempt.
 bool TickLog::write_batch() {
-  QFile file(path_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const bool with_head = file.size() == 0 && !head_written_;
+  AppendOnce file(path_);
+  if (!file.is_open()) return failed(file.error());
+  const bool with_head = file.was_empty() && !head_written_;
   QByteArray data;
   if (with_head) data += head();
   if (dropped_ > 0) {
-    data += "# dropped " + QByteArray::number(dropped_) + " rows (log file not writable)\n";
+    data += "# dropped " + QByteArray::number(dropped_) + " rows (" + drop_reason_.toUtf8() + ")\n";
   }
   for (const QByteArray& r : rows_) data += r;
-  if (file.write(data) != data.size()) return false;
-  file.close();
+  if (!file.write(data)) return failed(file.error());
   if (with_head) head_written_ = true;
   rows_.clear();
   dropped_ = 0;
+  trouble_.clear();
   return true;
+}
+
+bool TickLog::failed(const QString& reason) {
+  if (dropped_ == 0) drop_reason_ = reason;  // once rows are given up, their cause stays
+  trouble_.set(reason);
+  return false;
 }
 
 }  // namespace velmarin

@@ -6,6 +6,8 @@
 #include <deque>
 #include <optional>
 
+#include "common/log_health.h"
+
 namespace velmarin {
 
 // One row of the tick log: what a connected motion tick sent, or why it sent nothing.
@@ -26,8 +28,10 @@ struct TickRow {
 // The tick log of one board, tick_log_Board_<n>.csv. Rows wait in memory and go to the file in
 // batches (every 0.5 s of ui time, or at 200 rows), the file opened and closed per batch so that
 // the 20 ms cadence never waits for the disk in most ticks. A batch that cannot be written stays
-// in memory for the next attempt; while the file stays unwritable, only the newest kMaxRows rows
-// are kept and the gap is stated in the file once writing works again.
+// in memory for the next attempt (a batch lands whole or not at all, so no row is ever torn or
+// written twice); while the file stays unwritable, only the newest kMaxRows rows are kept and the
+// gap is stated in the file, "# dropped N rows (reason)", once writing works again. While batches
+// fail, the log's LogTrouble tells the main window.
 // Used by the motion thread alone, apart from `enabled` and `rows_appended`.
 class TickLog {
  public:
@@ -55,11 +59,15 @@ class TickLog {
 
  private:
   bool write_batch();
+  // Keeps the reason of a failed write; false.
+  bool failed(const QString& reason);
 
   QString path_;
   QString number_;
   std::deque<QByteArray> rows_;
-  qint64 dropped_ = 0;  // rows given up since the last successful write
+  qint64 dropped_ = 0;   // rows given up since the last successful write
+  QString drop_reason_;  // why the file could not be written when the first of them was given up
+  LogTrouble trouble_;
   double last_write_ui_t_ = 0.0;
   bool head_written_ = false;
 };

@@ -1,8 +1,6 @@
 #include "profiles/all_boards_ini.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 
@@ -10,6 +8,8 @@
 #include "board/board_set.h"
 #include "board/int_text.h"
 #include "common/log_dir.h"
+#include "common/whole_file.h"
+#include "i18n/strings.h"
 
 namespace velmarin {
 namespace {
@@ -85,10 +85,26 @@ struct BoardLoad {
   std::optional<int> range2;
 };
 
-std::optional<QString> lookup(const IniDocument& doc, const QString& section, const char* key) {
-  const IniSection* s = doc.section(section);
-  return s ? s->value(QLatin1String(key)) : std::nullopt;
-}
+// Reads the values a load takes, and remembers the first one too long to be a number: an entry
+// shows only the start of such a text while Apply would send all of it.
+class ValueReader {
+ public:
+  static constexpr qsizetype kMaxValueChars = 20;  // no number needs more
+
+  explicit ValueReader(const IniDocument& doc) : doc_(doc) {}
+  std::optional<QString> operator()(const QString& section, const char* key) {
+    const IniSection* s = doc_.section(section);
+    std::optional<QString> v = s ? s->value(QLatin1String(key)) : std::nullopt;
+    if (v && v->size() > kMaxValueChars && !too_long_) too_long_ = std::pair(section, key);
+    return v;
+  }
+  // Section and key of the first value that was too long.
+  const std::optional<std::pair<QString, const char*>>& too_long() const { return too_long_; }
+
+ private:
+  const IniDocument& doc_;
+  std::optional<std::pair<QString, const char*>> too_long_;
+};
 
 // A range is a slider position: whole numbers only ("50.0" is not one), held to the slider's
 // 0..100 so that a hand-edited file cannot widen the generator's stroke beyond what the slider
@@ -100,30 +116,29 @@ std::optional<int> whole_percent(const std::optional<QString>& text) {
   return static_cast<int>(std::clamp<long long>(*v, 0, 100));
 }
 
-BoardLoad plan_board(const IniDocument& doc, BoardController& b) {
+BoardLoad plan_board(ValueReader& lookup, BoardController& b) {
   const QString base = section_base(b);
   ParamFields& p = b.params();
   BoardLoad load{&b, {}, {}, {}};
   const QString board = base + QStringLiteral(".Board");
-  load.writes.push_back({&b.var_com_num, lookup(doc, board, "com_number")});
-  load.writes.push_back({&p.v_fpwm_khz, lookup(doc, board, "fpwm_khz")});
+  load.writes.push_back({&b.var_com_num, lookup(board, "com_number")});
+  load.writes.push_back({&p.v_fpwm_khz, lookup(board, "fpwm_khz")});
   for (int motor : {1, 2}) {
     const QString section = base + QStringLiteral(".Motor%1").arg(motor);
     const auto fields = p.motor_fields(motor);
     for (std::size_t i = 0; i + 1 < fields.size(); ++i)
-      load.writes.push_back({fields[i], lookup(doc, section, kMotorKeys[i])});
+      load.writes.push_back({fields[i], lookup(section, kMotorKeys[i])});
   }
   // The board's one divider from Motor1 (Motor2's copy only when Motor1 has none); motor 2's
   // cell mirrors it.
-  std::optional<QString> divider = lookup(doc, base + QStringLiteral(".Motor1"), kMotorKeys.back());
-  if (!divider) divider = lookup(doc, base + QStringLiteral(".Motor2"), kMotorKeys.back());
+  std::optional<QString> divider = lookup(base + QStringLiteral(".Motor1"), kMotorKeys.back());
+  if (!divider) divider = lookup(base + QStringLiteral(".Motor2"), kMotorKeys.back());
   load.writes.push_back({&p.divider(), divider});
   const QString modes = base + QStringLiteral(".Modes");
   ModeSettings& m = b.mode_settings();
-  for (const ModeText& t : kModeTexts)
-    load.writes.push_back({&(m.*t.field), lookup(doc, modes, t.key)});
-  load.range1 = whole_percent(lookup(doc, modes, "motion_range1"));
-  load.range2 = whole_percent(lookup(doc, modes, "motion_range2"));
+  for (const ModeText& t : kModeTexts) load.writes.push_back({&(m.*t.field), lookup(modes, t.key)});
+  load.range1 = whole_percent(lookup(modes, "motion_range1"));
+  load.range2 = whole_percent(lookup(modes, "motion_range2"));
   return load;
 }
 
@@ -148,27 +163,41 @@ void apply_board_load(const BoardLoad& load, const QString& file) {
 }
 
 // The whole file in one read: what is parsed is one state of the file, whatever happens to it
-// meanwhile.
-std::optional<QByteArray> read_whole_file(const QString& path, qint64 limit, QString* error) {
-  QFile f(path);
-  if (QFileInfo(path).isDir()) {
-    *error = QStringLiteral("%1 is a folder").arg(path);
-    return std::nullopt;
+// meanwhile. Only a regular file is read: a pipe or a device could block or never end.
+std::optional<QByteArray> read_whole_file(const BoardSet& boards, const QString& path, qint64 limit,
+                                          QString* error) {
+  ReadResult read = read_regular_file(path, limit);
+  switch (read.refusal) {
+    case ReadRefusal::kNone:
+      break;
+    case ReadRefusal::kNotRegularFile:
+      *error = fill(boards.translate(QStringLiteral("ini_not_regular_file")), {{"file", path}});
+      break;
+    case ReadRefusal::kTooLarge:
+      *error = QStringLiteral("the file is larger than %1 bytes").arg(limit);
+      break;
+    case ReadRefusal::kCannotOpen:
+    case ReadRefusal::kReadFailed:
+      *error = read.error;
+      break;
   }
-  if (!f.open(QIODevice::ReadOnly)) {
-    *error = f.errorString();
-    return std::nullopt;
+  return std::move(read.bytes);
+}
+
+// The parser's reason, or for the refusals a user may meet with a damaged or hostile file, the
+// same in the user's language.
+QString parse_error_text(const BoardSet& boards, const IniParseResult& parsed) {
+  switch (parsed.refusal) {
+    case IniRefusal::kTooManySections:
+      return fill(boards.translate(QStringLiteral("ini_too_many_sections")),
+                  {{"n", QString::number(kMaxIniSections)}});
+    case IniRefusal::kTooManyKeys:
+      return fill(boards.translate(QStringLiteral("ini_too_many_keys")),
+                  {{"n", QString::number(kMaxIniKeys)}});
+    case IniRefusal::kRule:
+      break;
   }
-  QByteArray bytes = f.read(limit + 1);
-  if (f.error() != QFileDevice::NoError) {
-    *error = f.errorString();
-    return std::nullopt;
-  }
-  if (bytes.size() > limit) {
-    *error = QStringLiteral("the file is larger than %1 bytes").arg(limit);
-    return std::nullopt;
-  }
-  return bytes;
+  return parsed.error;
 }
 
 }  // namespace
@@ -216,13 +245,8 @@ bool AllBoardsIni::save_all_profiles_to(const QString& path,
     if (bytes) {
       // The old file is replaced only once the new one is complete on disk: a crash, a full disk
       // or a failed write leaves the previous file as it was.
-      QSaveFile file(path);
-      saved =
-          file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
-      if (!saved) {
-        error = file.errorString();
-        file.cancelWriting();
-      }
+      error = replace_file(path, *bytes);
+      saved = error.isEmpty();
     }
   } catch (const std::exception& e) {
     saved = false;
@@ -251,19 +275,30 @@ void AllBoardsIni::load_all_profiles_prompt() {
 bool AllBoardsIni::load_all_profiles_from(const QString& path) {
   QString error;
   std::optional<IniDocument> doc;
-  if (const std::optional<QByteArray> bytes = read_whole_file(path, kMaxFileBytes, &error)) {
+  if (const std::optional<QByteArray> bytes =
+          read_whole_file(boards_, path, kMaxFileBytes, &error)) {
     IniParseResult parsed = parse_ini(*bytes);
     doc = std::move(parsed.document);
-    error = parsed.error;
+    error = parse_error_text(boards_, parsed);
+  }
+  // Every board's writes are worked out before the first one is made.
+  std::vector<BoardLoad> loads;
+  if (doc) {
+    ValueReader lookup(*doc);
+    for (BoardController* b : in_tab_order(std::nullopt)) loads.push_back(plan_board(lookup, *b));
+    if (const auto& where = lookup.too_long()) {
+      error = fill(boards_.translate(QStringLiteral("ini_value_too_long")),
+                   {{"key", QLatin1String(where->second)},
+                    {"section", where->first},
+                    {"n", QString::number(ValueReader::kMaxValueChars)}});
+      doc.reset();
+    }
   }
   if (!doc) {
     prompter_.error(QStringLiteral("INI"),
                     QStringLiteral("Nie udało się wczytać pliku INI: ") + error);
     return false;
   }
-  // Every board's writes are worked out before the first one is made.
-  std::vector<BoardLoad> loads;
-  for (BoardController* b : in_tab_order(std::nullopt)) loads.push_back(plan_board(*doc, *b));
   const QString file = file_name_of(path);
   for (const BoardLoad& load : loads) apply_board_load(load, file);
   return true;

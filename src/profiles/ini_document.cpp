@@ -13,20 +13,6 @@ bool has_line_break(const QString& s) {
   return s.contains(u'\n') || s.contains(u'\r');
 }
 
-// Splits on CRLF, LF and CR alike: a file edited on another system keeps its line ends.
-std::vector<QStringView> split_lines(QStringView text) {
-  std::vector<QStringView> lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\n' && text[i] != u'\r') continue;
-    lines.push_back(text.mid(start, i - start));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.mid(start));
-  return lines;
-}
-
 QString at_line(qsizetype number, const QString& what) {
   return QStringLiteral("line %1: %2").arg(number).arg(what);
 }
@@ -65,55 +51,131 @@ const IniSection* IniDocument::section(const QString& name) const {
   return it == index_.constEnd() ? nullptr : &sections_[*it];
 }
 
-IniParseResult parse_ini(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);  // skips a leading byte-order mark
-  const QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return {std::nullopt, QStringLiteral("the file is not UTF-8 text")};
+namespace {
 
-  IniDocument doc;
-  IniSection* current = nullptr;  // the section being filled
-  qsizetype number = 0;
-  for (QStringView raw : split_lines(text)) {
-    ++number;
-    const QString line = raw.trimmed().toString();
-    if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';')) continue;
-    if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
-      const QString name = line.mid(1, line.size() - 2).trimmed();
-      if (name.isEmpty())
-        return {std::nullopt, at_line(number, QStringLiteral("empty section name"))};
-      current = doc.add_section(name);
-      if (current == nullptr) {
-        return {std::nullopt,
-                at_line(number, QStringLiteral("section [%1] occurs twice").arg(name))};
-      }
-      continue;
-    }
-    qsizetype delimiter = -1;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-      if (line[i] == u'=' || line[i] == u':') {
-        delimiter = i;
-        break;
-      }
-    }
-    if (delimiter < 0) {
-      return {
-          std::nullopt,
-          at_line(number, QStringLiteral("neither a section header, a key line nor a comment"))};
-    }
-    const QString key = line.left(delimiter).trimmed();
-    const QString value = line.mid(delimiter + 1).trimmed();
-    if (key.isEmpty())
-      return {std::nullopt, at_line(number, QStringLiteral("a value without a key"))};
-    if (current == nullptr) {
-      return {std::nullopt,
-              at_line(number, QStringLiteral("key '%1' before the first section header").arg(key))};
-    }
-    if (!current->add(key, value)) {
-      return {std::nullopt, at_line(number, QStringLiteral("key '%1' occurs twice in section [%2]")
-                                                .arg(key, current->name()))};
-    }
+bool is_ascii_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Reads a file line by line in one pass. Each line is decoded into one buffer that is reused, so
+// comments and blank lines cost no memory, and only keys, values and section names are kept: what
+// the parse holds stays proportional to what the file holds, whatever its shape.
+class IniParser {
+ public:
+  explicit IniParser(const QByteArray& bytes) : bytes_(bytes) {}
+  IniParseResult run();
+
+ private:
+  // Decodes bytes [from, to) into buffer_; false when they are not UTF-8. `to` may include the
+  // line's first end byte, so that a character cut by the line end counts as broken at once.
+  bool decode(qsizetype from, qsizetype to) {
+    return decode_bytes(QByteArrayView(bytes_.constData() + from, to - from));
   }
-  return {std::move(doc), QString()};
+  bool decode_bytes(QByteArrayView in);
+  std::optional<IniParseResult> take_line(QStringView line);
+  std::optional<IniParseResult> take_key_line(QStringView line, qsizetype delimiter);
+  QString take_value(QStringView value);
+  IniParseResult refuse(const QString& what, IniRefusal refusal = IniRefusal::kRule) const {
+    return {std::nullopt, at_line(number_, what), refusal};
+  }
+
+  const QByteArray& bytes_;
+  // The byte-order mark is skipped by hand (below), so the decoder must keep any other one.
+  QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+  QString buffer_;
+  qsizetype line_chars_ = 0;  // decoded characters of the current line in buffer_
+  IniDocument doc_;
+  IniSection* current_ = nullptr;  // the section being filled
+  qsizetype number_ = 0;
+  qsizetype keys_ = 0;
+};
+
+bool IniParser::decode_bytes(QByteArrayView in) {
+  const qsizetype need = decoder_.requiredSpace(in.size());
+  if (buffer_.size() < need) buffer_.resize(need);
+  const QChar* end = decoder_.appendToBuffer(buffer_.data(), in);
+  line_chars_ = end - buffer_.constData();
+  return !decoder_.hasError();
+}
+
+IniParseResult IniParser::run() {
+  const char* p = bytes_.constData();
+  const qsizetype n = bytes_.size();
+  qsizetype start = bytes_.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const IniParseResult not_utf8{std::nullopt, QStringLiteral("the file is not UTF-8 text")};
+  // CRLF, LF and CR all end a line: a file edited on another system keeps its line ends.
+  while (start < n) {
+    qsizetype end = start;
+    while (end < n && p[end] != '\n' && p[end] != '\r') ++end;
+    qsizetype next = end < n ? end + 1 : n;
+    if (end < n && p[end] == '\r' && next < n && p[next] == '\n') ++next;
+    ++number_;
+    qsizetype first = start;
+    while (first < end && is_ascii_blank(p[first])) ++first;
+    if (first < end) {  // blank lines need no decoding
+      if (!decode(start, std::min(end + 1, n))) return not_utf8;
+      if (auto refused = take_line(QStringView(buffer_.constData(), line_chars_).trimmed()))
+        return std::move(*refused);
+      if (buffer_.size() > (1 << 16)) buffer_ = QString();  // a long line's room is not kept
+    }
+    start = next;
+  }
+  // A character cut off by the end of the file shows as broken once something follows it.
+  static const QByteArray kEnd("\n");
+  if (!decode_bytes(kEnd)) return not_utf8;
+  return {std::move(doc_), QString()};
+}
+
+std::optional<IniParseResult> IniParser::take_line(QStringView line) {
+  if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';')) return std::nullopt;
+  if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+    const QString name = line.mid(1, line.size() - 2).trimmed().toString();
+    if (name.isEmpty()) return refuse(QStringLiteral("empty section name"));
+    if (static_cast<qsizetype>(doc_.sections().size()) >= kMaxIniSections) {
+      return refuse(QStringLiteral("more than %1 sections").arg(kMaxIniSections),
+                    IniRefusal::kTooManySections);
+    }
+    current_ = doc_.add_section(name);
+    if (current_ == nullptr) return refuse(QStringLiteral("section [%1] occurs twice").arg(name));
+    return std::nullopt;
+  }
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (line[i] == u'=' || line[i] == u':') return take_key_line(line, i);
+  }
+  return refuse(QStringLiteral("neither a section header, a key line nor a comment"));
+}
+
+std::optional<IniParseResult> IniParser::take_key_line(QStringView line, qsizetype delimiter) {
+  const QString key = line.left(delimiter).trimmed().toString();
+  if (key.isEmpty()) return refuse(QStringLiteral("a value without a key"));
+  if (current_ == nullptr)
+    return refuse(QStringLiteral("key '%1' before the first section header").arg(key));
+  if (++keys_ > kMaxIniKeys) {
+    return refuse(QStringLiteral("more than %1 keys").arg(kMaxIniKeys), IniRefusal::kTooManyKeys);
+  }
+  if (!current_->add(key, take_value(line.mid(delimiter + 1).trimmed()))) {
+    return refuse(
+        QStringLiteral("key '%1' occurs twice in section [%2]").arg(key, current_->name()));
+  }
+  return std::nullopt;
+}
+
+// A value is copied out of the line buffer; a very long one takes the buffer itself instead, so
+// a file of one huge line does not hold it twice.
+QString IniParser::take_value(QStringView value) {
+  if (buffer_.size() <= (1 << 16)) return value.toString();
+  const qsizetype from = value.data() - buffer_.constData();
+  QString out = std::move(buffer_);
+  buffer_ = QString();
+  out.truncate(from + value.size());
+  out.remove(0, from);
+  return out;
+}
+
+}  // namespace
+
+IniParseResult parse_ini(const QByteArray& bytes) {
+  return IniParser(bytes).run();
 }
 
 std::optional<QByteArray> write_ini(const IniDocument& document, QString* error,

@@ -20,7 +20,10 @@ namespace velmarin {
 //   twice in one section refuses the whole file, as does any other line that is neither a
 //   header, a key line, a comment nor blank;
 // - a value holding `%` is kept but counts as unreadable (`value` gives nothing for it);
-// - the text is UTF-8 (a leading byte-order mark is skipped); CRLF, LF and CR all end a line.
+// - the text is UTF-8 (a leading byte-order mark is skipped); CRLF, LF and CR all end a line;
+// - a file with more than kMaxIniSections sections or kMaxIniKeys keys (all sections together)
+//   is refused: a profile holds a few dozen, and a hostile file must not cost more than a few
+//   times its size to read.
 // Plain value type, any thread.
 struct IniEntry {
   QString key;  // as written
@@ -58,12 +61,20 @@ class IniDocument {
   QHash<QString, std::size_t> index_;  // name -> position in sections_
 };
 
+inline constexpr qsizetype kMaxIniSections = 1000;
+inline constexpr qsizetype kMaxIniKeys = 1000;
+
+// Which kind of refusal, for callers that word some of them themselves.
+enum class IniRefusal { kRule, kTooManySections, kTooManyKeys };
+
 struct IniParseResult {
   std::optional<IniDocument> document;
   QString error;  // why the file was refused, with its line number where there is one
+  IniRefusal refusal = IniRefusal::kRule;
 };
 
-// Reads a whole file's bytes. Refuses the file as a whole (no document) on any rule above.
+// Reads a whole file's bytes in one pass. Refuses the file as a whole (no document) on any rule
+// above.
 IniParseResult parse_ini(const QByteArray& bytes);
 
 // "[name]", then "key = value" per entry (an empty value keeps the blank after "="), then one

@@ -3,15 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
+#include "support/full_disk.h"
 
 #include "common/append_file.h"
 #include "common/board_number.h"
 #include "common/log_dir.h"
+#include "common/log_health.h"
 #include "common/observable_text.h"
 #include "common/rounding.h"
 
@@ -81,30 +79,66 @@ TEST(AppendFile, AFileDeletedOrMovedAwayIsReplacedByANewOne) {
   }
 }
 
-TEST(AppendFile, AFailedWriteClosesTheFileAndTheNextRowOpensItAgain) {
+// A full disk through the file size limit: a write that crosses it is cut short (a torn row, if
+// nothing cut it back), the next one fails.
+TEST(AppendFile, ARowIsWrittenWholeOrNotAtAllAndTheGapIsStatedWhenWritingWorksAgain) {
   QTemporaryDir dir;
   const QString path = dir.filePath("rows.csv");
   const QString moved = dir.filePath("kept.csv");
   // The path is not compared again during the test: only the failure may make it reopen.
   AppendFile file(path, "h\n", std::chrono::hours(1));
   ASSERT_TRUE(file.append("1\n"));
+  const int failing = log_trouble().failing;  // other tests may leave a failed log behind
+  {
+    test::FileSizeLimit limit(6);  // "h\n1\n" and two bytes more
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(file.append("22222\n"));  // two bytes would fit: cut back, not torn
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(contents(path), "h\n1\n");
+  }
+  EXPECT_EQ(file.dropped(), 1);
+  const LogTroubleState trouble = log_trouble();
+  EXPECT_TRUE(trouble.troubled);
+  EXPECT_EQ(trouble.failing, failing + 1);
+  EXPECT_EQ(trouble.reason, "File too large");
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit full = saved;
-  full.rlim_cur = 4;  // the file's size: any further byte fails with EFBIG
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-  const bool written = file.append("2\n");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(written);
-  EXPECT_FALSE(file.is_open());
+  ASSERT_TRUE(file.append("4\n"));
+  EXPECT_EQ(contents(path), "h\n1\n# dropped 1 rows (File too large)\n4\n");
+  EXPECT_EQ(log_trouble().failing, failing);
 
+  // A file that cannot be opened: its rows are counted too, and the new file gets its header
+  // before the gap is stated.
+  {
+    test::FileSizeLimit limit(0);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(file.append("5\n"));
+  }
   ASSERT_TRUE(QFile::rename(path, moved));
-  ASSERT_TRUE(file.append("3\n"));
-  EXPECT_EQ(contents(path), "h\n3\n");
-  EXPECT_EQ(contents(moved), "h\n1\n");
+  ASSERT_TRUE(file.append("6\n"));
+  EXPECT_EQ(contents(path), "h\n# dropped 1 rows (File too large)\n6\n");
+}
+
+// Counted from what the process already holds: other tests may leave a failed log behind.
+TEST(LogTrouble, TheStateLastsWhileAnyLogFailsAndFadesWhenNoneFailsAnyMore) {
+  const int before = log_trouble().failing;
+  {
+    LogTrouble a;
+    LogTrouble b;
+    a.set("No space left on device");
+    a.set("No space left on device");  // one log counts once
+    b.set("Permission denied");
+    EXPECT_EQ(log_trouble().failing, before + 2);
+    EXPECT_TRUE(log_trouble().troubled);
+    EXPECT_EQ(log_trouble().reason, "Permission denied");
+    b.clear();
+    EXPECT_EQ(log_trouble().failing, before + 1);
+    // A log that failed and is not written again: still counted, but no longer news.
+    const auto later = std::chrono::steady_clock::now() + kLogTroubleHold;
+    EXPECT_FALSE(log_trouble(later).troubled);
+    a.set("Input/output error");
+    EXPECT_TRUE(log_trouble().troubled);
+  }  // a log that goes away takes its part along
+  EXPECT_EQ(log_trouble().failing, before);
 }
 
 int open_descriptors() {

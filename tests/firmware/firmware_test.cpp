@@ -189,15 +189,85 @@ TEST_F(Extraction, HostileArchivesWriteNothingAnywhere) {
   }
 }
 
+// A folder inside the target that links elsewhere, even to a sibling whose name starts like the
+// target's ("SMC3-old" beside "SMC3"), is never written through, and no folder is made there.
 TEST_F(Extraction, AFolderOnDiskLinkingOutIsNotWrittenThrough) {
-  const QString outside = root_.filePath("outside");
-  ASSERT_TRUE(QDir().mkpath(outside));
-  ASSERT_TRUE(QFile::link(outside, target_ + "/guide"));
-  ASSERT_TRUE(test::write_zip(archive_, {{"guide/frames.md", "x"}}));
+  for (const char* elsewhere : {"outside", "prog/SMC3-old"}) {
+    SCOPED_TRACE(elsewhere);
+    const QString outside = root_.filePath(elsewhere);
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile::remove(target_ + "/guide");
+    ASSERT_TRUE(QFile::link(outside, target_ + "/guide"));
+    ASSERT_TRUE(test::write_zip(archive_, {{"INSTALL.md", "x"}, {"guide/deep/frames.md", "x"}}));
+    const ExtractResult r = extract_zip_safely(archive_, target_);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("leads out of the folder")) << r.error.toStdString();
+    EXPECT_TRUE(tree(outside).isEmpty());
+    EXPECT_FALSE(QFile::exists(target_ + "/INSTALL.md"));
+  }
+}
+
+TEST(PathIsInside, ComparesWholeComponents) {
+  const struct {
+    const char* root;
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"/x/fw", "/x/fw", true},        {"/x/fw", "/x/fw/a/b", true}, {"/x/fw", "/x/fw-old", false},
+      {"/x/fw", "/x/fw-old/a", false}, {"/x/fw", "/x", false},       {"/x/fw", "/x/f", false},
+      {"/", "/anything", true},        {"/x/fw", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_is_inside(c.root, c.path), c.inside) << c.path;
+}
+
+// A file where the archive holds a folder, or the other way round, on disk or within the
+// archive: nothing of the archive is placed, not even the entries before the clash, and no
+// temporary folder is left beside the target.
+TEST_F(Extraction, AClashOfFileAndFolderLeavesNothingPartial) {
+  ASSERT_TRUE(write_file(target_ + "/INSTALL.md", "the user's"));
+  ASSERT_TRUE(write_file(target_ + "/notes/mine.txt", "kept"));  // a folder named like a file
+  ASSERT_TRUE(write_file(target_ + "/sketch", "a file named like a folder"));
+  const std::vector<std::vector<test::ZipEntry>> archives = {
+      {{"INSTALL.md", "new"}, {"a.txt", "a"}, {"notes", "a file where a folder is"}},
+      {{"INSTALL.md", "new"}, {"a.txt", "a"}, {"sketch/SMC3.ino", "a folder where a file is"}},
+      {{"INSTALL.md", "new"}, {"twice", "a file"}, {"twice/inner.txt", "and a folder"}},
+  };
+  for (const auto& entries : archives) {
+    SCOPED_TRACE(entries.back().name.toStdString());
+    ASSERT_TRUE(test::write_zip(archive_, entries));
+    const QStringList before = tree(root_.path());
+    const ExtractResult r = extract_zip_safely(archive_, target_);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.written.isEmpty());
+    EXPECT_EQ(tree(root_.path()), before);
+    EXPECT_EQ(read_file(target_ + "/INSTALL.md"), "the user's");
+  }
+}
+
+TEST_F(Extraction, AnArchiveThatUnpacksToMoreThanTheCapIsRefused) {
+  // Zeros pack small: two entries that are harmless alone and too much together.
+  const QByteArray half(kMaxExtractBytes / 2 + 1, '\0');
+  ASSERT_TRUE(test::write_zip(archive_, {{"a.bin", half}, {"b.bin", half}}));
+  const QStringList before = tree(root_.path());
   const ExtractResult r = extract_zip_safely(archive_, target_);
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.error.contains("leads out of the folder")) << r.error.toStdString();
-  EXPECT_TRUE(tree(outside).isEmpty());
+  EXPECT_TRUE(r.error.contains("more than 64 MiB")) << r.error.toStdString();
+  EXPECT_EQ(tree(root_.path()), before);
+}
+
+TEST_F(Extraction, ATargetFolderThatIsALinkIsRefused) {
+  const QString real = root_.filePath("real");
+  ASSERT_TRUE(QDir().mkpath(real));
+  const QString link = root_.filePath("prog/linked");
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(test::write_zip(archive_, {{"INSTALL.md", "guide"}}));
+  for (const QString& target : {link, link + "/"}) {
+    const ExtractResult r = extract_zip_safely(archive_, target);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("is a symbolic link")) << r.error.toStdString();
+  }
+  EXPECT_TRUE(tree(real).isEmpty());
 }
 
 TEST_F(Extraction, MissingOrDamagedArchiveFailsWithItsReason) {

@@ -185,6 +185,11 @@ const QStringList kExpectedKeys = {
     "copy_done_to",
     "copy_done_none",
     "ini_save_all_title",
+    "ini_not_regular_file",
+    "ini_too_many_sections",
+    "ini_too_many_keys",
+    "ini_value_too_long",
+    "logs_not_written",
     "unsaved_changes_title",
     "unsaved_changes_msg",
     "unsaved_hdr_board",
@@ -222,7 +227,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 198);
+  ASSERT_EQ(kExpectedKeys.size(), 203);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -237,9 +242,9 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
   const QSet<QString> known = {
-      "baud",     "board",  "boards", "changes", "com",   "command", "fail", "fields", "held",
-      "holder",   "items",  "key",    "keys",    "mode",  "n",       "ok",   "port",   "ports",
-      "problems", "reason", "sent",   "source",  "state", "total",   "what"};
+      "baud",  "board",    "boards", "changes", "com",  "command", "fail",  "fields", "file",
+      "held",  "holder",   "items",  "key",     "keys", "mode",    "n",     "ok",     "port",
+      "ports", "problems", "reason", "section", "sent", "source",  "state", "total",  "what"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {

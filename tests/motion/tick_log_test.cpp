@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/log_health.h"
 #include "motion/tick_log.h"
+#include "support/full_disk.h"
 
 namespace velmarin {
 namespace {
@@ -119,11 +121,48 @@ TEST(TickLog, KeepsTheNewestRowsAndStatesTheGapWhenUnwritableForLong) {
   const QStringList lines = lines_of(folder + "/tick.csv");
   ASSERT_EQ(lines.size(), 2 + 1 + static_cast<int>(TickLog::kMaxRows));
   // The row that found the file writable again pushed one more of the oldest out.
-  EXPECT_EQ(lines[2], QString("# dropped %1 rows (log file not writable)").arg(extra + 1));
+  EXPECT_EQ(lines[2], QString("# dropped %1 rows (No such file or directory)").arg(extra + 1));
   EXPECT_TRUE(lines[3].startsWith(QString::number(extra + 1) + ","))
       << "the oldest rows went, the newest stayed";
   EXPECT_EQ(log.dropped(), 0);
 }
+
+#ifndef _WIN32
+// The disk fills part-way through a batch: the part is cut back, the rows wait, and once the disk
+// takes them every row is in the file once, whole and in order.
+TEST(TickLog, ABatchTheDiskCutsShortLeavesNoTornRowAndIsWrittenLater) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("tick.csv");
+  TickLog log(path, "1");
+  log.append(sine_row(0.6));  // the head and one row
+  const QByteArray before = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(before.isEmpty());
+  const int failing = log_trouble().failing;
+  {
+    test::FileSizeLimit limit(before.size() + 30);  // half a row
+    ASSERT_TRUE(limit.ok());
+    for (int i = 1; i <= 5; ++i) log.append(sine_row(1.0 + i));  // each tick tries again
+    EXPECT_EQ(log.buffered(), 5u);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(log_trouble().failing, failing + 1);
+    EXPECT_EQ(log_trouble().reason, "File too large");
+  }
+  log.append(sine_row(10.0));
+  const QStringList lines = lines_of(path);
+  ASSERT_EQ(lines.size(), 2 + 7);
+  const QStringList times = {"0.600", "2.000", "3.000", "4.000", "5.000", "6.000", "10.000"};
+  for (int i = 0; i < times.size(); ++i) {
+    EXPECT_EQ(lines[2 + i].section(',', 1, 1), times[i]);
+    EXPECT_EQ(lines[2 + i].count(','), 12);
+  }
+  EXPECT_EQ(log_trouble().failing, failing);
+}
+#endif
 
 TEST(TickLog, DisabledDropsRows) {
   QTemporaryDir dir;

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "board/board_set.h"
 #include "support/baseline.h"
 #include "support/board_fixture.h"
@@ -244,6 +248,15 @@ TEST_F(AllBoardsIniTest, AFileThatCannotBeReadOrParsedChangesNothing) {
   write_file(path("latin1.ini"), "[Board1.Board]\nname = P\xB3ytka\n");
   write_file(path("huge.ini"), QByteArray(AllBoardsIni::kMaxFileBytes + 1, '\n'));
   QDir(dir_.path()).mkdir("folder.ini");
+#ifndef _WIN32
+  // Opening a pipe for reading waits for a writer: the load must not.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.ini")).constData(), 0600), 0);
+#endif
+  QByteArray sections;
+  for (int i = 0; i < 1001; ++i) sections += "[S" + QByteArray::number(i) + "]\n";
+  write_file(path("many_sections.ini"), sections);
+  // Shown in an entry as zeros, sent by Apply as 401.
+  write_file(path("long_value.ini"), "[Board1.Motor1]\nkp = " + QByteArray(32767, '0') + "401\n");
   const struct {
     const char* file;
     const char* reason;
@@ -253,7 +266,13 @@ TEST_F(AllBoardsIniTest, AFileThatCannotBeReadOrParsedChangesNothing) {
       {"repeated_section.ini", "line 3: section [Board1.Motor1] occurs twice"},
       {"latin1.ini", "not UTF-8"},
       {"huge.ini", "larger than"},
-      {"folder.ini", "folder"},
+      {"folder.ini", "folder.ini is not a regular file (a folder"},
+#ifndef _WIN32
+      {"pipe.ini", "pipe.ini is not a regular file"},
+#endif
+      {"many_sections.ini", "the file has more than 1000 sections"},
+      {"long_value.ini",
+       "the value of 'kp' in section [Board1.Motor1] is longer than 20 characters"},
       {"missing.ini", ""},
   };
   const std::vector<QStringList> before = all_states();
@@ -269,6 +288,17 @@ TEST_F(AllBoardsIniTest, AFileThatCannotBeReadOrParsedChangesNothing) {
     EXPECT_EQ(all_states(), before) << c.file;
   }
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(apply_log(i).join('\n').contains("INI_LOAD"));
+
+  set_.language().set_language("pl");
+  for (const auto& [file, reason] :
+       {std::pair("long_value.ini", "wartość 'kp' w sekcji [Board1.Motor1] jest dłuższa niż 20"),
+        std::pair("many_sections.ini", "plik ma więcej niż 1000 sekcji")}) {
+    prompter_.clear();
+    EXPECT_FALSE(ini_.load_all_profiles_from(path(file)));
+    ASSERT_EQ(prompter_.asked.size(), 1u);
+    EXPECT_TRUE(prompter_.asked[0].text.contains(QString::fromUtf8(reason)))
+        << prompter_.asked[0].text.toStdString();
+  }
 }
 
 TEST_F(AllBoardsIniTest, AFailedSaveLeavesTheOldFileFlagsAndStatusAlone) {

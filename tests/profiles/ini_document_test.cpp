@@ -38,6 +38,32 @@ void PrintTo(const ReaderCase& c, std::ostream* os) {
 
 class IniReader : public ::testing::TestWithParam<ReaderCase> {};
 
+// `sections` sections of `keys` keys each, and what the reader makes of it.
+std::pair<QByteArray, QStringList> many(int sections, int keys) {
+  QByteArray bytes;
+  QStringList flat;
+  for (int s = 0; s < sections; ++s) {
+    bytes += "[S" + QByteArray::number(s) + "]\n";
+    flat << QStringLiteral("[S%1]").arg(s);
+    for (int k = 0; k < keys; ++k) {
+      bytes += "k" + QByteArray::number(k) + "=\n";
+      flat << QStringLiteral("k%1=").arg(k);
+    }
+  }
+  return {bytes, flat};
+}
+
+ReaderCase counted(const char* name, int sections, int keys, const char* refused) {
+  auto [bytes, flat] = many(sections, keys);
+  return {name, bytes, refused ? QStringList() : flat, refused};
+}
+
+ReaderCase long_value() {
+  const QByteArray value(200000, 'x');
+  return {"AValueLongerThanAnyBufferIsKeptWhole", "[S]\nk = " + value + " \nj=1\n",
+          QStringList{"[S]", "k=" + QString::fromLatin1(value), "j=1"}, nullptr};
+}
+
 TEST_P(IniReader, FollowsTheProfileRules) {
   const ReaderCase& c = GetParam();
   const IniParseResult r = parse_ini(c.input);
@@ -97,7 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"LineOfNoKind", "[S]\njunk\n", {}, "line 2: neither"},
         ReaderCase{"EmptySectionName", "[ ]\n", {}, "line 1: empty section name"},
         ReaderCase{"ValueWithoutKey", "[S]\n = v\n", {}, "line 2: a value without a key"},
-        ReaderCase{"HalfAHeaderIsAKeyLine", "[S]\n[x = 1\n", {"[S]", "[x=1"}, nullptr}),
+        ReaderCase{"HalfAHeaderIsAKeyLine", "[S]\n[x = 1\n", {"[S]", "[x=1"}, nullptr},
+        ReaderCase{
+            "AByteOrderMarkOnlyCountsAtTheStart", "\n\xEF\xBB\xBF[S]\n", {}, "line 2: neither"},
+        ReaderCase{"ACharacterCutByTheLineEnd", "[S]\nk=\xC5\nj=1\n", {}, "not UTF-8"},
+        ReaderCase{"ACharacterCutByTheFileEnd", "[S]\nk=\xC5", {}, "not UTF-8"},
+        counted("AThousandSectionsAndAThousandKeys", 1000, 1, nullptr),
+        counted("MoreThanAThousandSections", 1001, 0, "line 1001: more than 1000 sections"),
+        counted("MoreThanAThousandKeysInAll", 2, 501, "line 1003: more than 1000 keys"),
+        long_value()),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniReaderLookup, KeysAreFoundWithoutCaseSectionsOnlyAsWritten) {

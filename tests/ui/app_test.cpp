@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/append_file.h"
 #include "support/app_fixture.h"
 #include "support/baseline.h"
 #include "support/qt_wait.h"
@@ -39,6 +42,32 @@ TEST_F(AppTest, WindowTabsAndHelpMenu) {
   for (QAction* a : app_->help_menu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(entries, (QStringList{"Manual", "Quick Start", "Tuning Checklist", "-", "Disclaimer",
                                   "-", "SMC3 Firmware (INO)"}));
+}
+
+// A log that cannot be written is told in the status bar, once, while it lasts; the window's own
+// timer notices both the trouble and its end.
+TEST_F(AppTest, TheStatusBarTellsWhileLogsCannotBeWritten) {
+  EXPECT_TRUE(app_->log_status_text().isEmpty());
+  EXPECT_EQ(app_->findChild<QStatusBar*>(), nullptr) << "no status bar while all is well";
+  QTemporaryDir dir;
+  AppendFile log(dir.filePath("gone/rows.csv"));
+  EXPECT_FALSE(log.append("1\n"));
+  ASSERT_TRUE(test::wait_until([&] { return !app_->log_status_text().isEmpty(); }, 5000));
+  QStatusBar* bar = app_->findChild<QStatusBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->currentMessage(), "Logs not written: No such file or directory");
+  EXPECT_FALSE(log.append("2\n"));  // more lost rows: the same message
+  test::pump_for(1500);
+  EXPECT_EQ(bar->currentMessage(), "Logs not written: No such file or directory");
+  app_->set_language("pl");
+  EXPECT_EQ(bar->currentMessage(), "Nie zapisano logów: No such file or directory");
+
+  ASSERT_TRUE(QDir(dir.path()).mkdir("gone"));
+  EXPECT_TRUE(log.append("3\n"));
+  ASSERT_TRUE(test::wait_until([&] { return app_->log_status_text().isEmpty(); }, 5000));
+  EXPECT_TRUE(bar->currentMessage().isEmpty());
+  EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(AppTest, LanguageSwitchRelabelsBoundTextsButNotTabs) {
