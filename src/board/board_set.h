@@ -36,11 +36,16 @@ class BoardSet : public QObject {
   // Names of the other boards, in tab order, whose apply state is READY_SAFE or READY_RISKY.
   QStringList any_other_panels_pending(const BoardController* current) const;
 
+  // The UDP inputs the boards share (one listener per address and port).
+  UdpInputs& udp_inputs() { return *udp_inputs_; }
+
   // Disconnects every board in tab order (stopping its worker); failures do not stop the rest.
   void shutdown();
 
  private:
   LanguageState language_;
+  // Before the boards: they leave it when they go, and it is joined after them.
+  std::unique_ptr<UdpInputs> udp_inputs_;
   std::vector<std::unique_ptr<BoardController>> boards_;
 };
 

@@ -174,6 +174,30 @@ const QStringList kExpectedKeys = {
     "save_both_done",
     "close_anyway_title",
     "close_anyway_msg",
+    "udp_status_not_started",
+    "udp_status_opening",
+    "udp_status_listening",
+    "udp_status_last_pair",
+    "udp_status_no_pair",
+    "udp_status_last_ignored",
+    "udp_port_in_use",
+    "udp_bad_address",
+    "udp_bind_failed",
+    "udp_config_unreadable",
+    "udp_config_bad_json",
+    "udp_config_not_object",
+    "udp_config_too_large",
+    "udp_enabled_not_bool",
+    "udp_bad_port",
+    "udp_bad_format",
+    "udp_fields_missing",
+    "udp_bad_fields",
+    "udp_board_not_listed",
+    "udp_off_disabled",
+    "udp_ignored_empty",
+    "udp_ignored_too_large",
+    "udp_ignored_missing_field",
+    "udp_ignored_not_number",
 };
 
 QSet<QString> placeholders(const QString& text) {
@@ -184,7 +208,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 160);
+  ASSERT_EQ(kExpectedKeys.size(), 184);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -198,8 +222,9 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 }
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
-  const QSet<QString> known = {"board", "com",    "baud", "n",    "boards",
-                               "state", "reason", "ok",   "fail", "command", "ports"};
+  const QSet<QString> known = {"board",  "com",  "baud",   "n",       "boards", "state",
+                               "reason", "ok",   "fail",   "command", "ports",  "address",
+                               "port",   "path", "format", "field",   "pair",   "age"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
