@@ -467,6 +467,13 @@ TEST_F(SharedInput, TakenPortOrBrokenFileIsReportedAndTriedAgain) {
   EXPECT_EQ(inputs_.status(1).problem->key, "udp_enabled_not_bool");
   EXPECT_EQ(start(2)->key, "udp_enabled_not_bool");
   EXPECT_FALSE(inputs_.running(2));
+
+  // An address in dotted form that is not one of this machine's (a documentation address).
+  use_config(QStringLiteral(R"({"port": %1, "bind_ip": "192.0.2.1"})").arg(port));
+  EXPECT_EQ(start(3), std::nullopt);
+  ASSERT_TRUE(test::wait_until([&] { return inputs_.status(3).problem.has_value(); }, 5000));
+  EXPECT_EQ(udp_status_lines(inputs_.status(3), "en"),
+            QStringList{"UDP input off: 192.0.2.1 is not an IPv4 address of this machine"});
 }
 
 }  // namespace
