@@ -379,6 +379,10 @@ TEST_F(SharedInput, EveryBoardGetsEachDatagramAndNobodyTakesThePortOver) {
   EXPECT_FALSE(thief_bound && thief.hasPendingDatagrams());
   EXPECT_FALSE(thief_any_bound && thief_any.hasPendingDatagrams());
 
+  // Picking the mode again while the input runs starts nothing and keeps the targets.
+  EXPECT_EQ(start(1), std::nullopt);
+  EXPECT_EQ(targets(1).t1, 104);
+
   // A board that leaves gets nothing more; the others still do.
   inputs_.leave(2);
   send("9,9", port);
@@ -466,6 +470,11 @@ TEST_F(SharedInput, TakenPortOrBrokenFileIsReportedAndTriedAgain) {
   EXPECT_FALSE(inputs_.settings(1).second);
   EXPECT_EQ(inputs_.status(1).problem->key, "udp_enabled_not_bool");
   EXPECT_EQ(start(2)->key, "udp_enabled_not_bool");
+  EXPECT_FALSE(inputs_.running(2));
+
+  // Switched off in the file: nothing starts.
+  use_config(QStringLiteral(R"({"port": %1, "enabled": false})").arg(port));
+  EXPECT_EQ(start(2)->key, "udp_off_disabled");
   EXPECT_FALSE(inputs_.running(2));
 
   // An address in dotted form that is not one of this machine's (a documentation address).
