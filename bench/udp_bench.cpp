@@ -51,8 +51,11 @@ int main(int argc, char** argv) {
   const quint16 port = static_cast<quint16>(std::atoi(argv[2]));
   const int paced = std::atoi(argv[3]);
   const int flood = std::atoi(argv[4]);
+  // The board's logs go to VELMARIN_BENCH_LOGS when set (the script reads the frame log), else
+  // to a temporary folder.
   QTemporaryDir logs;
-  set_log_dir(logs.path());
+  const QString log_dir = qEnvironmentVariable("VELMARIN_BENCH_LOGS", logs.path());
+  set_log_dir(log_dir);
 
   BoardController board(QStringLiteral("Board 1"));
   board.var_mode.set(QStringLiteral("Manual"));  // no read-back

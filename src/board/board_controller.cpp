@@ -6,6 +6,7 @@
 
 #include "board/com_number.h"
 #include "board/wire.h"
+#include "common/board_number.h"
 #include "common/monotonic_clock.h"
 #include "i18n/strings.h"
 
@@ -51,16 +52,20 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
   motion_ =
       std::make_unique<MotionLoop>(motion_shared_, *motion_board_, board_name_, created_wall_time_);
   motion_->motion_start();
-  udp_ = std::make_unique<UdpListener>(motion_shared_, MotionClock::real().monotonic,
-                                       [this](const QString& line) { write_apply_safe_log(line); });
+  UdpInputs* inputs = env_.udp_inputs;
+  if (inputs == nullptr) {
+    own_udp_inputs_ = std::make_unique<UdpInputs>(MotionClock::real().monotonic);
+    inputs = own_udp_inputs_.get();
+  }
+  udp_ = std::make_unique<UdpBoardInput>(
+      *inputs, board_number(board_name_).toInt(), motion_shared_,
+      [this] { motion_->udp_arrived(); },
+      [this](const QString& line) { write_apply_safe_log(line); });
   modes_.udp_start_listener = [this] { udp_->udp_start_listener(); };
   modes_.link_epoch = [this] { return link_epoch(); };
   silence_timer_.setInterval(250);
   QObject::connect(&silence_timer_, &QTimer::timeout, this, [this] { refresh_silence(); });
-  modes_.udp_settings = [] {
-    const UdpConfig cfg = udp_load_config();
-    return std::pair{cfg.timeout_text(), cfg.enabled()};
-  };
+  modes_.udp_settings = [this] { return udp_->settings(); };
   // The enable command in UDP mode (re)starts the input, as picking the mode does.
   QObject::connect(this, &BoardController::enabled, this, [this] {
     try {
@@ -73,13 +78,17 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
 }
 
 void BoardController::shutdown_motion() {
-  udp_->udp_shutdown_listener(0.6);
+  udp_->udp_shutdown_listener();
+  if (own_udp_inputs_) own_udp_inputs_->shutdown(0.6);
   motion_->motion_shutdown(1.0);
 }
 
 BoardController::~BoardController() {
-  udp_.reset();     // both threads write into this object's motion state: they end first
-  motion_.reset();  // the motion thread sends through the worker: it stops before the worker
+  // The listeners write into this object's motion state and wake its loop: the board leaves them
+  // first. The motion thread sends through the worker: it stops before the worker.
+  udp_.reset();
+  own_udp_inputs_.reset();
+  motion_.reset();
   if (auto w = worker_.get()) {
     w->stop();
     w->join();  // its thread calls into this object: it must be gone before we are

@@ -29,7 +29,7 @@
 #include "motion/motion_loop.h"
 #include "motion/motion_modes.h"
 #include "motion/motion_snapshot.h"
-#include "motion/udp_listener.h"
+#include "motion/udp_inputs.h"
 
 namespace velmarin {
 
@@ -48,6 +48,8 @@ struct BoardEnvironment {
   // The name of another board of this program that holds `port` (connected, or trying to open
   // it), or empty. Two tabs on one port would each drive the board the other one shows.
   std::function<QString(const class BoardController*, const QString& port)> port_holder;
+  // The UDP inputs shared by the boards of the set; a controller made without one owns its own.
+  UdpInputs* udp_inputs = nullptr;
 };
 
 // The shared reference to a board's serial worker. Set and cleared on the UI thread; read from the
@@ -170,9 +172,10 @@ class BoardController : public QObject {
   MotionModes& modes() { return modes_; }
   MotionShared& motion_shared() { return motion_shared_; }
   MotionLoop& motion() { return *motion_; }
-  UdpListener& udp() { return *udp_; }
-  // Ends the board's motion: the UDP listener (waiting up to 0.6 s), then the motion thread (up
-  // to 1.0 s). Called by the close procedure after the board is disconnected.
+  UdpBoardInput& udp() { return *udp_; }
+  // Ends the board's motion: it leaves the UDP input (a listener of its own is stopped, waiting up
+  // to 0.6 s), then the motion thread stops (up to 1.0 s). Called by the close procedure after the
+  // board is disconnected.
   void shutdown_motion();
 
   // --- environment ---
@@ -238,7 +241,8 @@ class BoardController : public QObject {
   // the worker reference and reads the telemetry).
   std::unique_ptr<MotionBoard> motion_board_;
   std::unique_ptr<MotionLoop> motion_;
-  std::unique_ptr<UdpListener> udp_;
+  std::unique_ptr<UdpInputs> own_udp_inputs_;  // only without the set's
+  std::unique_ptr<UdpBoardInput> udp_;
   std::optional<QString> logged_ports_;  // the port list last written to the apply-safe log
   bool link_opened_ = false;             // the worker of this connection has opened its port
   std::atomic<int> cut_out_flags_{-1};   // bits of the last a/b/Y answer; -1 before the first

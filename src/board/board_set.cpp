@@ -4,7 +4,9 @@ namespace velmarin {
 
 BoardSet::BoardSet(Prompter* prompter, const QString& initial_language, QObject* parent,
                    WorkerTiming timing)
-    : QObject(parent), language_(initial_language) {
+    : QObject(parent),
+      language_(initial_language),
+      udp_inputs_(std::make_unique<UdpInputs>(MotionClock::real().monotonic)) {
   for (int i = 0; i < kBoardCount; ++i) {
     BoardEnvironment env;
     env.prompter = prompter;
@@ -16,6 +18,7 @@ BoardSet::BoardSet(Prompter* prompter, const QString& initial_language, QObject*
     env.port_holder = [this](const BoardController* b, const QString& port) {
       return port_holder(b, port);
     };
+    env.udp_inputs = udp_inputs_.get();
     boards_.push_back(
         std::make_unique<BoardController>(QStringLiteral("Board %1").arg(i + 1), env));
   }

@@ -42,12 +42,16 @@ class BoardSet : public QObject {
   // Stop all: every board that sends targets is held where its motors stand and set to Monitor.
   // One line per board that was stopped; failures do not stop the rest.
   QStringList stop_all();
+  // The UDP inputs the boards share (one listener per address and port).
+  UdpInputs& udp_inputs() { return *udp_inputs_; }
 
   // Disconnects every board in tab order (stopping its worker); failures do not stop the rest.
   void shutdown();
 
  private:
   LanguageState language_;
+  // Before the boards: they leave it when they go, and it is joined after them.
+  std::unique_ptr<UdpInputs> udp_inputs_;
   std::vector<std::unique_ptr<BoardController>> boards_;
 };
 

@@ -36,7 +36,11 @@ QString tr_in(const StringTable& table, const QString& lang, const QString& key,
   return key;
 }
 
-QString fill(const QString& text, std::initializer_list<std::pair<QString, QString>> values) {
+namespace {
+
+using Value = std::pair<QString, QString>;
+
+QString fill_range(const QString& text, const Value* first, const Value* last) {
   QString out;
   out.reserve(text.size());
   qsizetype pos = 0;
@@ -51,9 +55,9 @@ QString fill(const QString& text, std::initializer_list<std::pair<QString, QStri
     out += QStringView(text).sliced(pos, reopen - pos);
     const QStringView name = QStringView(text).sliced(reopen + 1, close - reopen - 1);
     const std::pair<QString, QString>* match = nullptr;
-    for (const auto& value : values) {
-      if (value.first == name) {
-        match = &value;
+    for (const Value* value = first; value != last; ++value) {
+      if (value->first == name) {
+        match = value;
         break;
       }
     }
@@ -66,6 +70,16 @@ QString fill(const QString& text, std::initializer_list<std::pair<QString, QStri
   }
   out += QStringView(text).sliced(pos);
   return out;
+}
+
+}  // namespace
+
+QString fill(const QString& text, std::initializer_list<std::pair<QString, QString>> values) {
+  return fill_range(text, values.begin(), values.end());
+}
+
+QString fill_list(const QString& text, const QList<std::pair<QString, QString>>& values) {
+  return fill_range(text, values.data(), values.data() + values.size());
 }
 
 }  // namespace velmarin

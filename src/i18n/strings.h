@@ -40,5 +40,7 @@ QString tr_in(const StringTable& table, const QString& lang, const QString& key,
 // stay as they are. The text is scanned once, so a value that itself contains braces (a board
 // named "{n}", say) is inserted verbatim and never substituted again.
 QString fill(const QString& text, std::initializer_list<std::pair<QString, QString>> values);
+// The same with the values in a list (names and values known only at run time).
+QString fill_list(const QString& text, const QList<std::pair<QString, QString>>& values);
 
 }  // namespace velmarin

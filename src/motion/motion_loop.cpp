@@ -1,6 +1,7 @@
 #include "motion/motion_loop.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <chrono>
 
 #include "common/monotonic_clock.h"
@@ -72,9 +73,18 @@ void MotionLoop::wait_for_tick() {
   std::lock_guard lock(tick_mutex_);
 }
 
+void MotionLoop::udp_arrived() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    udp_woken_ = true;
+  }
+  wake_.notify_all();
+}
+
 bool MotionLoop::sleep_for(double seconds) {
   std::unique_lock lock(wake_mutex_);
-  wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_; });
+  wake_.wait_for(lock, std::chrono::duration<double>(seconds),
+                 [this] { return stop_ || udp_woken_; });
   return !stop_;
 }
 
@@ -98,7 +108,11 @@ void MotionLoop::run() {
     const double deadline = schedule.next_deadline();
     const std::optional<double> dt = schedule.take(now);
     if (!dt) {
-      if (!sleep_for(schedule.wait(now))) break;
+      if (early_udp_due(now)) {
+        send_early_udp(now);
+        continue;
+      }
+      if (!sleep_for(std::min(schedule.wait(now), early_udp_wait(now)))) break;
       continue;
     }
     if (!board_.has_worker()) {
@@ -108,10 +122,7 @@ void MotionLoop::run() {
       schedule.rebase(clock_.monotonic());
       continue;
     }
-    {
-      std::lock_guard tick_lock(tick_mutex_);
-      run_tick(now, *dt);
-    }
+    run_tick(now, *dt);
     if (has_probe_.load()) {
       std::lock_guard lock(probe_mutex_);
       if (probe_) probe_(now - deadline, *dt);
@@ -128,12 +139,49 @@ void MotionLoop::run() {
   wake_.notify_all();
 }
 
+bool MotionLoop::early_udp_due(double now) {
+  {
+    std::lock_guard lock(wake_mutex_);
+    if (udp_woken_) udp_pending_ = true;
+    udp_woken_ = false;
+  }
+  return udp_pending_ && now - last_early_ >= kUdpEarlySpacing;
+}
+
+double MotionLoop::early_udp_wait(double now) const {
+  if (!udp_pending_) return TickSchedule::kPeriod;
+  return std::clamp(last_early_ + kUdpEarlySpacing - now, 0.0, TickSchedule::kPeriod);
+}
+
+// A datagram no longer waits for the next tick. The pass goes through the ticker like a tick (dt
+// 0: no generator moves), so every rule a tick applies to UDP targets applies here too; ticks
+// keep sending the held pair as before.
+void MotionLoop::send_early_udp(double now) {
+  udp_pending_ = false;
+  if (!board_.has_worker()) return;
+  const MotionSnapshot snap = shared_.copy_snapshot();
+  if (snap.mode_code != QLatin1String("udp")) return;
+  const UdpTargets udp = shared_.copy_udp();
+  if (udp.seq == udp_seq_sent_) return;  // a tick took it meanwhile
+  last_early_ = now;
+  tick_and_log(snap, udp, now, 0.0, false);
+  early_sends_.fetch_add(1);
+}
+
 void MotionLoop::run_tick(double now, double dt) {
-  if (reseed_.exchange(false)) ticker_.restart_from_feedback();
   const MotionSnapshot snap = shared_.copy_snapshot();
   const UdpTargets udp = snap.mode_code == QLatin1String("udp") ? shared_.copy_udp() : UdpTargets{};
-  TickRecord r = ticker_.tick(snap, udp, now, dt, board_);
+  tick_and_log(snap, udp, now, dt, true);
   ticks_.fetch_add(1);
+}
+
+void MotionLoop::tick_and_log(const MotionSnapshot& snap, const UdpTargets& udp, double now,
+                              double dt, bool log_unsent) {
+  std::lock_guard tick_lock(tick_mutex_);  // see wait_for_tick
+  if (reseed_.exchange(false)) ticker_.restart_from_feedback();
+  TickRecord r = ticker_.tick(snap, udp, now, dt, board_);
+  if (snap.mode_code == QLatin1String("udp")) udp_seq_sent_ = udp.seq;
+  if (!log_unsent && !r.sent_a && !r.sent_b) return;
   try {
     const double wall = clock_.wall();
     TickRow row;

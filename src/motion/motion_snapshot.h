@@ -38,6 +38,8 @@ struct UdpTargets {
   double last_rx = 0.0;  // the motion loop's monotonic seconds; 0 when nothing arrived yet
   int timeout_ms = 250;
   bool enabled = true;
+  // Counts the pairs stored; the motion loop sends a pair it has not sent yet at once.
+  std::uint64_t seq = 0;
 };
 
 // What the UI thread, the motion thread and the UDP listener share. `motion_lock` is held only

@@ -49,6 +49,8 @@ void shutdown_boards(BoardSet& set) {
     } catch (...) {
     }
   }
+  // The UDP listeners the boards shared end last: no board listens to them any more.
+  set.udp_inputs().shutdown(0.6);
 }
 
 CloseChanges::CloseChanges(const BoardList& boards, Prompter& prompter, Translate translate,

@@ -16,7 +16,8 @@ class Prompter;
 BoardList boards_with_pending_changes(BoardSet& set);
 
 // Ends every board in tab order: disconnect (its serial worker stopped and joined), then its
-// motion loop. A failure on one board does not keep the others running.
+// motion loop; then the UDP listeners the boards shared. A failure on one board does not keep
+// the others running.
 void shutdown_boards(BoardSet& set);
 
 // How the close dialog ended: a save action ran, the user closed without saving, or the user

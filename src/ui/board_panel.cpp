@@ -49,6 +49,10 @@ void BoardPanel::ui_tick() {
     plots_->tick();
   } catch (...) {
   }
+  try {
+    mode_card_->refresh_udp_status();
+  } catch (...) {
+  }
   ui_tick_timer_.start(kUiTickMs);
 }
 

@@ -55,6 +55,12 @@ ModeCard::ModeCard(BoardController& board, PanelHost& host, QWidget* parent)
   panel->addWidget(description_);
   panel->addWidget(build_manual_frame());
   panel->addWidget(build_generator_frame());
+  udp_status_ = muted_label({}, mode_panel_);
+  udp_status_->setWordWrap(true);
+  udp_status_->setObjectName(QStringLiteral("udp_status"));
+  status_line(udp_status_, QStringLiteral("UDP input"));
+  udp_status_->hide();
+  panel->addWidget(udp_status_);
   v->addWidget(mode_panel_);
 
   connect(&board_.modes(), &MotionModes::mode_shown, this, &ModeCard::show_mode);
@@ -283,7 +289,18 @@ QGridLayout* ModeCard::build_generator_grid() {
 void ModeCard::show_mode(const QString& code) {
   manual_frame_->setVisible(code == QLatin1String("manual"));
   generator_frame_->setVisible(is_generator_code(code));
+  udp_status_->setVisible(code == QLatin1String("udp"));
   description_->setText(host_.translate(MotionModes::description_key(code)));
+  refresh_udp_status();
+}
+
+// The core keeps the figures; this only shows them, a problem in the warning colour.
+void ModeCard::refresh_udp_status() {
+  if (udp_status_->isHidden()) return;
+  const UdpStatus status = board_.udp().status();
+  set_style_property(udp_status_, theme::kRoleProperty,
+                     status.problem ? QStringLiteral("warning") : QStringLiteral("muted"));
+  set_label_text(udp_status_, udp_status_lines(status, board_.language()).join(QLatin1Char('\n')));
 }
 
 void ModeCard::apply_language() {

@@ -29,12 +29,15 @@ class ModeCard : public QWidget {
 
   // After a language switch: the selector's entries in the new language, the same mode selected.
   void apply_language();
+  // The UDP input's status lines (UDP mode only); called by the panel's UI tick.
+  void refresh_udp_status();
 
   // For tests and automation.
   QComboBox* combo() const { return combo_; }
   QLabel* description() const { return description_; }
   QWidget* manual_frame() const { return manual_frame_; }
   QWidget* generator_frame() const { return generator_frame_; }
+  QLabel* udp_status() const { return udp_status_; }
   QLabel* feedback_label(int motor) const { return manual_row(motor).feedback; }
   QLabel* value_label(int motor) const { return manual_row(motor).value; }
   QSlider* manual_slider(int motor) const { return manual_row(motor).slider; }
@@ -79,7 +82,8 @@ class ModeCard : public QWidget {
   std::array<ManualRow, 2> manual_;  // motor 1, motor 2
   QWidget* manual_buttons_ = nullptr;
   QLabel* manual_tip_ = nullptr;
-  QTimer feedback_pump_;  // 120 ms, re-armed after every run
+  QLabel* udp_status_ = nullptr;  // shown in UDP mode
+  QTimer feedback_pump_;          // 120 ms, re-armed after every run
 };
 
 }  // namespace velmarin

@@ -47,8 +47,8 @@ class Controller : public ::testing::Test {
   test::TempLogs logs_;
   test::PortDir ports_;  // no board here
   test::ScriptedPrompter prompter_;
-  BoardController board_{"Board 1",
-                         BoardEnvironment{&prompter_, {}, {}, WorkerTiming::real(), {}, {}}};
+  BoardController board_{
+      "Board 1", BoardEnvironment{&prompter_, {}, {}, WorkerTiming::real(), {}, {}, nullptr}};
 };
 
 TEST_F(Controller, StartsIdle) {

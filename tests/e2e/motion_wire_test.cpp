@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
+#include <array>
 #include <map>
 
+#include "common/monotonic_clock.h"
 #include "motion/generators.h"
 #include "support/sim_board.h"
 #include "support/udp_config_home.h"
@@ -314,6 +316,59 @@ TEST(MotionWire, UdpTargetsReachTheBoard) {
     }
   }
   EXPECT_TRUE(second_pair_seen);
+}
+
+// Three boards in UDP mode share one listener: a datagram carrying all their targets
+// ("ints_csv") reaches every board, each with its own pair, and each board's first target frame
+// after it carries its pair ('A' first).
+TEST(MotionWire, ThreeBoardsInUdpModeEachTakeTheirPair) {
+  const quint16 port = test::free_udp_port();
+  ASSERT_NE(port, 0);
+  const test::UdpConfigHome config(QStringLiteral(R"({"port": %1, "format": "ints_csv",
+                         "fields": {"1": [0, 1], "2": [2, 3], "3": [4, 5]}})")
+                                       .arg(port)
+                                       .toUtf8());
+  ASSERT_TRUE(config.ok());
+  test::TempLogs logs;
+  const std::array<int, 3> coms = {71, 72, 73};
+  test::BoardSimProcess sim({"--com", "71", "--com", "72", "--com", "73"});
+  ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+  UdpInputs inputs(monotonic_seconds);
+  std::vector<std::unique_ptr<BoardController>> boards;
+  for (int i = 0; i < 3; ++i) {
+    BoardEnvironment env;
+    env.udp_inputs = &inputs;
+    boards.push_back(std::make_unique<BoardController>(QStringLiteral("Board %1").arg(i + 1), env));
+    BoardController& b = *boards.back();
+    b.var_mode.set("UDP pass-through");  // not Monitor: no read-back on connect
+    b.var_com_num.set(QString::number(coms[i]));
+    b.connect();
+    b.modes().on_mode_changed(false);
+  }
+  ASSERT_TRUE(test::wait_until([&] {
+    return std::all_of(boards.begin(), boards.end(), [](const auto& b) {
+      return b->udp().bound() && b->worker() && b->worker()->port_open();
+    });
+  }));
+
+  QUdpSocket sender;
+  sender.writeDatagram("101,102,201,202,301,302", QHostAddress::LocalHost, port);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    const int want1 = 100 * (i + 1) + 1;
+    ASSERT_TRUE(test::wait_until([&] { return targets(sim.received(coms[i])).size() >= 2; }));
+    const std::vector<Frame> sent = targets(sim.received(coms[i]));
+    EXPECT_EQ(sent[0].id, 'A');
+    EXPECT_EQ(word(sent[0]), want1);
+    EXPECT_EQ(sent[1].id, 'B');
+    EXPECT_EQ(word(sent[1]), want1 + 1);
+    for (const Frame& f : sent) EXPECT_TRUE(word(f) == want1 || word(f) == want1 + 1);
+  }
+  for (auto& b : boards) {
+    b->disconnect();
+    b->shutdown_motion();
+  }
+  inputs.shutdown();
 }
 
 }  // namespace

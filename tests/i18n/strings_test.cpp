@@ -217,6 +217,30 @@ const QStringList kExpectedKeys = {
     "eeprom_review_invalid",
     "eeprom_review_question",
     "eeprom_review_moved",
+    "udp_status_not_started",
+    "udp_status_opening",
+    "udp_status_listening",
+    "udp_status_last_pair",
+    "udp_status_no_pair",
+    "udp_status_last_ignored",
+    "udp_port_in_use",
+    "udp_bad_address",
+    "udp_bind_failed",
+    "udp_config_unreadable",
+    "udp_config_bad_json",
+    "udp_config_not_object",
+    "udp_config_too_large",
+    "udp_enabled_not_bool",
+    "udp_bad_port",
+    "udp_bad_format",
+    "udp_fields_missing",
+    "udp_bad_fields",
+    "udp_board_not_listed",
+    "udp_off_disabled",
+    "udp_ignored_empty",
+    "udp_ignored_too_large",
+    "udp_ignored_missing_field",
+    "udp_ignored_not_number",
 };
 
 QSet<QString> placeholders(const QString& text) {
@@ -227,7 +251,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 203);
+  ASSERT_EQ(kExpectedKeys.size(), 227);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -242,9 +266,10 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
   const QSet<QString> known = {
-      "baud",  "board",    "boards", "changes", "com",  "command", "fail",  "fields", "file",
-      "held",  "holder",   "items",  "key",     "keys", "mode",    "n",     "ok",     "port",
-      "ports", "problems", "reason", "section", "sent", "source",  "state", "total",  "what"};
+      "address", "age",    "baud",   "board",  "boards", "changes", "com",   "command",  "fail",
+      "field",   "fields", "file",   "format", "held",   "holder",  "items", "key",      "keys",
+      "mode",    "n",      "ok",     "pair",   "path",   "port",    "ports", "problems", "reason",
+      "section", "sent",   "source", "state",  "total",  "what"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {

@@ -91,5 +91,68 @@ TEST(MotionLoop, DestructorJoinsARunningLoop) {
   SUCCEED();
 }
 
+// A fresh UDP pair goes out at once, through the same rules as a tick, instead of waiting for the
+// next tick; another one within 5 ms waits for its turn, and then only the newest goes. The clock
+// stands still here, so no tick is ever due: every frame below is an early one.
+TEST(MotionLoop, FreshUdpPairIsSentAtOnceAtMostOneIn5ms) {
+  test::TempLogs logs;
+  MotionShared shared;
+  {
+    std::lock_guard lock(shared.motion_lock);
+    shared.snapshot.mode_code = "udp";
+    shared.snapshot.mode_display = "UDP pass-through";
+  }
+  FakeBoard board;
+  board.worker = true;
+  std::atomic<double> now{1000.0};
+  MotionLoop loop(shared, board, "Board 2", 0.0,
+                  MotionClock{[&] { return now.load(); }, [] { return 2000.0; }});
+  auto store = [&](int a, int b) {
+    {
+      std::lock_guard lock(shared.motion_lock);
+      shared.udp.t1 = a;
+      shared.udp.t2 = b;
+      shared.udp.last_rx = now.load();
+      ++shared.udp.seq;
+    }
+    loop.udp_arrived();
+  };
+  auto sent = [&] {
+    std::lock_guard lock(board.mutex);
+    return board.sent;
+  };
+  loop.motion_start();
+  test::pump_for(100);
+  EXPECT_TRUE(sent().empty());
+
+  store(300, 700);
+  ASSERT_TRUE(test::wait_until([&] { return board.sent_count() == 2; }));
+  EXPECT_EQ(sent(), (std::vector<std::pair<char, int>>{{'A', 300}, {'B', 700}}));
+
+  store(301, 701);
+  store(302, 702);
+  test::pump_for(150);
+  EXPECT_EQ(board.sent_count(), 2u) << "less than 5 ms after the last one: it waits";
+  now = 1000.006;
+  ASSERT_TRUE(test::wait_until([&] { return board.sent_count() == 4; }));
+  EXPECT_EQ(sent()[2], (std::pair{'A', 302}));
+  EXPECT_EQ(sent()[3], (std::pair{'B', 702}));
+  test::pump_for(100);
+  EXPECT_EQ(board.sent_count(), 4u) << "a pair goes once between ticks";
+
+  // Outside UDP mode a stored pair waits for nothing.
+  {
+    std::lock_guard lock(shared.motion_lock);
+    shared.snapshot.mode_code = "monitor";
+  }
+  now = 1000.012;
+  store(5, 5);
+  test::pump_for(100);
+  EXPECT_EQ(board.sent_count(), 4u);
+  EXPECT_EQ(loop.ticks(), 0u);
+  EXPECT_EQ(loop.early_sends(), 2u);
+  EXPECT_EQ(loop.tick_log().rows_appended.load(), 2) << "each early pair leaves its row";
+}
+
 }  // namespace
 }  // namespace velmarin

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #include "app/app.h"
 #include "link/raw_frame_log.h"
@@ -17,6 +18,7 @@
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
+#include "support/udp_config_home.h"
 #include "ui/board_panel.h"
 #include "ui/mode_card.h"
 
@@ -142,6 +144,40 @@ TEST_F(ModeCardTest, UiTickCopiesTheSettings) {
   board().mode_settings().v_sine_amp1.set("77");
   ASSERT_TRUE(test::wait_until(
       [&] { return board().motion_shared().copy_snapshot().sine_amp1 == 77; }, 2000));
+}
+
+// In UDP mode the card shows what the shared input does; a port another program holds is named
+// on screen, in the current language, and picking the mode again tries again.
+TEST_F(ModeCardTest, UdpModeShowsTheInputsStatus) {
+  QUdpSocket taker;
+  ASSERT_TRUE(taker.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+  const quint16 port = taker.localPort();
+  const test::UdpConfigHome config(QStringLiteral(R"({"port": %1})").arg(port).toUtf8());
+  ASSERT_TRUE(config.ok());
+  EXPECT_FALSE(card().udp_status()->isVisible());
+  pick(6);
+  EXPECT_TRUE(card().udp_status()->isVisible());
+  auto shows = [&](const QString& text) {
+    return test::wait_until([&] { return card().udp_status()->text().contains(text); }, 5000);
+  };
+  EXPECT_TRUE(shows(QStringLiteral("UDP port %1 is in use by another program").arg(port)))
+      << card().udp_status()->text().toStdString();
+  app_->set_language("pl");
+  EXPECT_TRUE(shows(QStringLiteral("Port UDP %1 jest używany przez inny program").arg(port)))
+      << card().udp_status()->text().toStdString();
+  app_->set_language("en");
+
+  taker.close();
+  pick(6);
+  EXPECT_TRUE(shows(QStringLiteral("Listening on UDP 127.0.0.1:%1").arg(port)))
+      << card().udp_status()->text().toStdString();
+  QUdpSocket sender;
+  sender.writeDatagram("512,600", QHostAddress::LocalHost, port);
+  sender.writeDatagram("512", QHostAddress::LocalHost, port);
+  EXPECT_TRUE(shows("Last pair: 512, 600 ("));
+  EXPECT_TRUE(shows("Last ignored: no value at position 1"));
+  pick(0);
+  EXPECT_FALSE(card().udp_status()->isVisible());
 }
 
 }  // namespace
