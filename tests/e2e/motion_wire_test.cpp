@@ -343,12 +343,16 @@ TEST(MotionWire, ThreeBoardsInUdpModeEachTakeTheirPair) {
     b.var_mode.set("UDP pass-through");  // not Monitor: no read-back on connect
     b.var_com_num.set(QString::number(coms[i]));
     b.connect();
-    b.modes().on_mode_changed(false);
   }
+  // Picked once the links are open: a mode started before a link opens holds until Start.
   ASSERT_TRUE(test::wait_until([&] {
-    return std::all_of(boards.begin(), boards.end(), [](const auto& b) {
-      return b->udp().bound() && b->worker() && b->worker()->port_open();
-    });
+    return std::all_of(boards.begin(), boards.end(),
+                       [](const auto& b) { return b->worker() && b->worker()->port_open(); });
+  }));
+  for (auto& b : boards) b->modes().on_mode_changed(false);
+  ASSERT_TRUE(test::wait_until([&] {
+    return std::all_of(boards.begin(), boards.end(),
+                       [](const auto& b) { return b->udp().bound(); });
   }));
 
   QUdpSocket sender;

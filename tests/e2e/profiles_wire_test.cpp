@@ -195,6 +195,9 @@ TEST_F(CloseSaveOnTheWire, ACopiedBoardIsSavedOnlyAfterItsChangesWereShown) {
   b2.apply().apply_click(false);  // in working memory, not yet stored
   const std::vector<Frame> applied{word('E', 420), word('H', 30), word('K', 1000)};
   ASSERT_EQ(board2_commands_after_sync(), applied);
+  // The apply counts once the board's read-back confirmed it; until then kd2 is still pending.
+  ASSERT_TRUE(test::wait_until(
+      [&] { return !b2.readback_active() && b2.apply().state() == ApplyState::NO_CHANGES; }));
   ASSERT_TRUE(b2.changes().eeprom_dirty);
 
   copy_board_to(set_, set_.board(0), "all");
