@@ -2,10 +2,11 @@
 // a return of the link, a refused connect and Stop all, read from the simulator's receive log.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include "board/board_set.h"
+#include "board/tuning_editor.h"
+#include "support/board_fixture.h"
 #include "support/log_lines.h"
+#include "support/motion_wire.h"
 #include "support/sim_board.h"
 
 namespace velmarin {
@@ -13,28 +14,12 @@ namespace {
 
 using test::SimBoard;
 
+using test::UiTicker;
+using test::word;
+
 std::size_t target_count(const std::vector<Frame>& frames) {
-  std::size_t n = 0;
-  for (const Frame& f : frames) n += f.id == 'A' || f.id == 'B';
-  return n;
+  return test::targets(frames).size();
 }
-int word(const Frame& f) {
-  return f.v1 * 256 + f.v2;
-}
-
-// The panel's user-interface tick: copies the Mode card into the snapshot every 80 ms.
-class UiTicker {
- public:
-  explicit UiTicker(BoardController& board) {
-    timer_.setInterval(80);
-    QObject::connect(&timer_, &QTimer::timeout,
-                     [&board] { board.modes().sync_motion_state_from_ui(); });
-    timer_.start();
-  }
-
- private:
-  QTimer timer_;
-};
 
 bool tick_log_says(const BoardController& board, const QString& reason) {
   for (const QString& line :
@@ -163,6 +148,40 @@ TEST(IntentWire, FeedbackIsForgottenWhenTheLinkComesBack) {
   ASSERT_TRUE(test::wait_until([&] { return b.board->worker()->port_open(); }, 8000));
   EXPECT_FALSE(b.board->feedback_reported(1)) << "the board is still booting: nothing new";
   EXPECT_FALSE(b.board->feedback_reported(2));
+}
+
+// What the user typed is what the board gets, or nothing: an unreadable entry is never sent as a
+// number, and the Clip/Max Limits rule does not rewrite an entry while it is being typed.
+TEST(IntentWire, AnEntryIsSentAsTypedOrNotAtAll) {
+  SimBoard b(76);
+  ASSERT_TRUE(b.sim_ok()) << b.sim_error();
+  ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
+  TuningEditor& t = b.board->tuning();
+  const QString pwmmin1 = b.f().v_pwmmin1.get();
+  b.f().v_pwmmin1.set("7x");
+  t.tune_commit(b.f().v_pwmmin1, tune_spec("pwm_min"));
+  test::settle_board(*b.board, 150);
+  b.board->apply().apply_click(false);
+  b.board->apply().apply_click(false);
+  test::settle_board(*b.board, 50);
+  EXPECT_EQ(b.f().v_pwmmin1.get(), "7x");
+  EXPECT_TRUE(b.commands_after_sync().empty()) << "an invalid entry sends nothing, twice";
+
+  b.f().v_pwmmin1.set(pwmmin1);
+  b.f().v_lim1.set("95");
+  t.tune_commit(b.f().v_lim1, tune_spec("limits"));
+  for (const char* typed : {"1", "12", "120"}) b.f().v_clip1.set(typed);
+  EXPECT_EQ(b.f().v_clip1.get(), "120") << "not rewritten while typing";
+  t.tune_commit(b.f().v_clip1, tune_spec("clip"));
+  EXPECT_EQ(b.f().v_clip1.get(), "120");
+  test::settle_board(*b.board, 150);
+  b.board->apply().apply_click(false);
+  ASSERT_TRUE(b.wait_commands(1));
+  const std::vector<Frame> sent = b.commands_after_sync();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, 'S');
+  EXPECT_EQ(sent[0].v1, 95);
+  EXPECT_EQ(sent[0].v2, 120);
 }
 
 }  // namespace

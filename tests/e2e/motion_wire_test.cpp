@@ -12,6 +12,7 @@
 
 #include "common/monotonic_clock.h"
 #include "motion/generators.h"
+#include "support/motion_wire.h"
 #include "support/sim_board.h"
 #include "support/udp_config_home.h"
 
@@ -20,30 +21,9 @@ namespace {
 
 using test::SimBoard;
 
-// The panel's user-interface tick, which copies the Mode card into the snapshot every 80 ms.
-class UiTicker {
- public:
-  explicit UiTicker(BoardController& board) {
-    timer_.setInterval(80);
-    QObject::connect(&timer_, &QTimer::timeout,
-                     [&board] { board.modes().sync_motion_state_from_ui(); });
-    timer_.start();
-  }
-
- private:
-  QTimer timer_;
-};
-
-std::vector<Frame> targets(const std::vector<Frame>& frames, std::size_t from = 0) {
-  std::vector<Frame> out;
-  for (std::size_t i = from; i < frames.size(); ++i) {
-    if (frames[i].id == 'A' || frames[i].id == 'B') out.push_back(frames[i]);
-  }
-  return out;
-}
-int word(const Frame& f) {
-  return f.v1 * 256 + f.v2;
-}
+using test::targets;
+using test::UiTicker;
+using test::word;
 
 // The targets the tool queued, in order, from its raw frame log (TXQ rows), each marked when a
 // newer target of its motor replaced it while it waited (the TX_DROP row naming the waiting one).
