@@ -48,9 +48,9 @@ class TuningEditor : public QObject {
   ObservableText var_tune_step{QStringLiteral("1")};
   static const QStringList kStepChoices;
 
-  // Clamps and normalises a number by the spec and applies the clip rule. A text that is not a
-  // number stays exactly as typed (validation marks it and says why): a commit never invents a
-  // value the user did not type.
+  // Clamps and normalises a number to its row's bounds and applies the clip rule. A text that is
+  // not a number stays exactly as typed (validation marks it and says why): a commit never invents
+  // a value the user did not type.
   void tune_commit(ObservableText& field, const TuneSpec& spec);
   // Steps from the entry's number, or from the field's last valid number while the text is not
   // one; a field with no valid number yet is left alone.
