@@ -201,9 +201,13 @@ TEST(MotionWire, DisconnectedTicksSendAndLogNothingAndReconnectKeepsTheModeHeld)
   ASSERT_TRUE(
       test::wait_until([&] { return targets(b.sim().received(com)).size() > before.size(); }));
   const std::vector<Frame> after = targets(b.sim().received(com));
-  const Frame first = after[before.size()];
+  EXPECT_EQ(after[before.size()].id, 'A');
+  // The motion loop's first target (from the raw log: the link may replace a waiting one).
+  const std::vector<QueuedTarget> now_queued = queued_targets(raw_log_of(b));
+  ASSERT_GT(now_queued.size(), queued.size());
+  const QueuedTarget& first = now_queued[queued.size()];
   EXPECT_EQ(first.id, 'A');
-  EXPECT_LE(std::abs(word(first) - 900), safe_step_for_clip(80) + 4);  // feedback is raw × 4
+  EXPECT_LE(std::abs(first.word - 900), safe_step_for_clip(80) + 4);  // feedback is raw × 4
   EXPECT_EQ(b.board->var_mode.get(), "Sine");
 }
 
