@@ -9,8 +9,8 @@
 #include <ctime>
 #include <vector>
 
-#include "board/plot_rules.h"
-#include "board/telemetry_history.h"
+#include "plots/plot_rules.h"
+#include "plots/telemetry_history.h"
 #include "ui/telemetry_chart.h"
 #include "ui/theme.h"
 

@@ -22,7 +22,7 @@
 #include <cstdlib>
 
 #include "app/firmware_window.h"
-#include "board/readback.h"
+#include "board/readback/readback.h"
 #include "common/data_folder.h"
 #include "common/log_health.h"
 #include "common/monotonic_clock.h"

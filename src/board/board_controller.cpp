@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "board/com_number.h"
-#include "board/wire.h"
+#include "board/params/wire.h"
 #include "common/board_number.h"
 #include "common/monotonic_clock.h"
 #include "i18n/strings.h"

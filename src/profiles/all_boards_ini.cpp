@@ -6,7 +6,7 @@
 
 #include "board/board_controller.h"
 #include "board/board_set.h"
-#include "board/int_text.h"
+#include "common/int_text.h"
 #include "common/log_dir.h"
 #include "common/whole_file.h"
 #include "i18n/strings.h"

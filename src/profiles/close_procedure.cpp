@@ -1,6 +1,6 @@
 #include "profiles/close_procedure.h"
 
-#include "board/board_commands.h"
+#include "board/sending/board_commands.h"
 #include "board/board_controller.h"
 #include "board/board_set.h"
 #include "i18n/strings.h"

@@ -1,6 +1,6 @@
 #include "profiles/eeprom_save_plan.h"
 
-#include "board/apply_state.h"
+#include "board/sending/apply_state.h"
 #include "i18n/strings.h"
 
 namespace velmarin {

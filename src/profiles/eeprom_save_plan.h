@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "board/params.h"
+#include "board/params/params.h"
 
 namespace velmarin {
 

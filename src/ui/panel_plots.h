@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <functional>
 
-#include "board/plot_rules.h"
-#include "board/telemetry_history.h"
+#include "plots/plot_rules.h"
+#include "plots/telemetry_history.h"
 
 class QCheckBox;
 class QGridLayout;

@@ -3,8 +3,8 @@
 #include <qcustomplot.h>
 #include <array>
 
-#include "board/plot_rules.h"
-#include "board/telemetry_history.h"
+#include "plots/plot_rules.h"
+#include "plots/telemetry_history.h"
 
 namespace velmarin {
 

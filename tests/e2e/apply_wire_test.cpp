@@ -2,7 +2,7 @@
 // value bytes, order) and nothing else.
 #include <gtest/gtest.h>
 
-#include "board/wire.h"
+#include "board/params/wire.h"
 #include "support/board_fixture.h"
 #include "support/sim_board.h"
 

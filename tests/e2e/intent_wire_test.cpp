@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_set.h"
-#include "board/tuning_editor.h"
+#include "board/editing/tuning_editor.h"
 #include "support/board_fixture.h"
 #include "support/log_lines.h"
 #include "support/motion_wire.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "board/board_set.h"
-#include "board/wire.h"
+#include "board/params/wire.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/close_procedure.h"
 #include "profiles/copying.h"

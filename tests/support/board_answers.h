@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "board/board_controller.h"
-#include "board/params.h"
-#include "board/wire.h"
+#include "board/params/params.h"
+#include "board/params/wire.h"
 #include "link/frame.h"
 #include "support/qt_wait.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "board/board_controller.h"
-#include "board/wire.h"
+#include "board/params/wire.h"
 #include "support/boardsim_process.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"

@@ -1,0 +1,125 @@
+// The rules of a verification without a board: which ids a send is read back by, how answers
+// compare with what was sent, what an outage's read-back says was lost, and in which words.
+#include "board/readback/readback_verify.h"
+
+#include <gtest/gtest.h>
+
+#include "board/status_lines.h"
+#include "support/qt_wait.h"
+
+namespace velmarin {
+namespace {
+
+ParamSet set_of(std::initializer_list<std::pair<const char*, const char*>> values) {
+  ParamSet out;
+  for (const auto& [key, text] : values) out.set(QLatin1String(key), QLatin1String(text));
+  return out;
+}
+
+TEST(Verification, EachKeyIsReadBackByTheIdThatReportsIt) {
+  EXPECT_EQ(read_ids_for({"clip2", "kp1", "pwmrev1", "dead1", "fpid_div", "fpwm_khz", "kd1"}),
+            (QList<char>{'~', 'Y', 'D', 'J', 'V', 'T'}));
+  EXPECT_EQ(read_ids_for({"no_such_key"}), QList<char>{});
+  EXPECT_EQ(read_id_for_key("pwmmax2"), 'Q');
+}
+
+TEST(Verification, AnswersAreSortedIntoVerifiedMismatchedAndUnanswered) {
+  const ParamSet sent = set_of({{"kp1", "450"}, {"ki1", "40"}, {"kd1", "1200"}, {"lim1", "30"}});
+  const ParamSet answered = set_of({{"kp1", "400"}, {"ki1", "40"}, {"kd1", "1200"}, {"ks1", "9"}});
+  const VerifyResult r = compare_with_board(sent, answered);
+  EXPECT_EQ(r.verified, (QStringList{"ki1", "kd1"}));
+  EXPECT_EQ(r.mismatched, (QList<VerifyMismatch>{{"kp1", "450", "400"}}));
+  EXPECT_EQ(r.unanswered, QStringList{"lim1"});
+  EXPECT_FALSE(r.clean());
+
+  Verification v;
+  EXPECT_EQ(verification_text("en", v, r, true),
+            "APPLIED SAFE \u2014 kp1: sent 450, board holds 400; not verified (no answer): lim1");
+  EXPECT_EQ(verification_text("pl", v, r, true),
+            "APPLIED SAFE \u2014 kp1: wysłano 450, płytka ma 400; niezweryfikowane (brak "
+            "odpowiedzi): lim1");
+  v.kind = Verification::Kind::FullApply;
+  EXPECT_EQ(verification_text("en", v, compare_with_board(sent, sent), true),
+            "APPLIED (full params) \u2014 verified on the board");
+}
+
+TEST(Verification, AnEepromSaveIsWordedByWhatTheBoardSaidAfterIt) {
+  Verification v;
+  v.kind = Verification::Kind::Save;
+  const ParamSet applied = set_of({{"kp1", "450"}});
+  struct Case {
+    const char* name;
+    ParamSet sent, answered;
+    bool any_answer;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"still holds what was applied", applied, applied, true,
+       "EEPROM save (sav) sent \u2014 afterwards the board still holds the applied values (kp1); "
+       "the EEPROM itself cannot be read back"},
+      {"nothing applied since the last save",
+       {},
+       set_of({{"fpid_div", "4"}}),
+       true,
+       "EEPROM save (sav) sent \u2014 the board answered after it; nothing was applied since the "
+       "last save (the EEPROM itself cannot be read back)"},
+      {"holds something else", applied, set_of({{"kp1", "400"}}), true,
+       "EEPROM save (sav) sent \u2014 not as applied: kp1: sent 450, board holds 400"},
+      {"silent",
+       applied,
+       {},
+       false,
+       "EEPROM save (sav) sent \u2014 the board did not answer afterwards: not verified"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(verification_text("en", v, compare_with_board(c.sent, c.answered), c.any_answer),
+              c.text)
+        << c.name;
+  }
+  v.unsent_invalid = {"ki1: not an int"};
+  v.unsent_valid = {"kp1", "kd2"};
+  EXPECT_TRUE(verification_text("en", v, compare_with_board({}, {}), true)
+                  .endsWith(" \u2014 pending edits NOT sent (invalid): ki1: not an int; the board "
+                            "stores the values it already holds. Also not sent: kp1, kd2."));
+}
+
+TEST(Verification, LostChangesAreCountedInEachLanguage) {
+  const ParamSet applied = set_of({{"kp1", "450"}, {"ki1", "41"}, {"kd1", "1300"}});
+  const ParamSet answered = set_of({{"kp1", "400"}, {"ki1", "41"}, {"kd1", "1200"}});
+  const QList<LostChange> lost = lost_changes(applied, answered);
+  EXPECT_EQ(lost, (QList<LostChange>{{"kp1", "450", "400"}, {"kd1", "1300", "1200"}}));
+  EXPECT_EQ(lost_changes_text("en", "Board 1", lost.mid(0, 1)),
+            "Board 1 restarted and lost 1 unsaved change: kp1 450 \u2192 400");
+  EXPECT_EQ(lost_changes_text("en", "Board 1", lost),
+            "Board 1 restarted and lost 2 unsaved changes: kp1 450 \u2192 400, kd1 1300 \u2192 "
+            "1200");
+  const QList<LostChange> five(5, LostChange{"kp1", "1", "2"});
+  const QList<LostChange> twelve(12, LostChange{"kp1", "1", "2"});
+  const QList<LostChange> twenty_two(22, LostChange{"kp1", "1", "2"});
+  EXPECT_TRUE(lost_changes_text("pl", "Board 1", lost.mid(0, 1))
+                  .startsWith("Płytka Board 1 uruchomiła się ponownie i utraciła 1 niezapisaną "
+                              "zmianę: kp1 450"));
+  EXPECT_TRUE(lost_changes_text("pl", "Board 1", lost).contains("utraciła 2 niezapisane zmiany:"));
+  EXPECT_TRUE(lost_changes_text("pl", "B", five).contains("utraciła 5 niezapisanych zmian:"));
+  EXPECT_TRUE(lost_changes_text("pl", "B", twelve).contains("utraciła 12 niezapisanych zmian:"));
+  EXPECT_TRUE(lost_changes_text("pl", "B", twenty_two).contains("utraciła 22 niezapisane zmiany:"));
+  EXPECT_TRUE(lost_changes(applied, {}).isEmpty()) << "no answer is no evidence";
+}
+
+// A result stays for its own time; the reset an earlier message armed does not cut it short.
+TEST(StatusLines, AResultOutlivesAnEarlierReset) {
+  StatusLines lines;
+  lines.set_time_scale(0.2);                    // 5000 ms -> 1000 ms
+  lines.post_arduino_status("sent", 1000);      // resets after 200 ms
+  lines.post_arduino_result("verified", 5000);  // after 1000 ms
+  test::pump_for(600);
+  EXPECT_EQ(lines.var_arduino_status.get(), "Arduino: verified");
+  EXPECT_TRUE(
+      test::wait_until([&] { return lines.var_arduino_status.get() == "Arduino: \u2014"; }, 5000));
+  lines.post_arduino_result("result", 0);
+  lines.post_arduino_status("later", 0);  // a later message takes the line as usual
+  EXPECT_EQ(lines.var_arduino_status.get(), "Arduino: later");
+}
+
+}  // namespace
+}  // namespace velmarin

@@ -1,0 +1,130 @@
+#include "board/sending/board_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "support/board_answers.h"
+#include "support/board_fixture.h"
+
+namespace velmarin {
+namespace {
+
+using BoardCommandsTest = test::BoardFixture;
+
+TEST_F(BoardCommandsTest, EveryCommandNeedsAConnection) {
+  BoardCommands& cmd = board().commands();
+  EXPECT_FALSE(cmd.apply_full());
+  cmd.enable_board();
+  EXPECT_FALSE(cmd.save_eeprom(false));  // warns even without its popup
+  ASSERT_EQ(prompter_.asked.size(), 3u);
+  for (const auto& asked : prompter_.asked) {
+    EXPECT_EQ(asked.kind, "warning");
+    EXPECT_EQ(asked.title, "Connection required");
+    EXPECT_EQ(asked.text, "Connect to COM first.");
+  }
+}
+
+TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
+  connect_board();
+  const std::vector<std::tuple<const char*, QString, QString>> cases = {
+      {"fpwm_khz", "80", "Fpwm (kHz): zakres 1..60"},
+      {"fpid_div", "", "Fpid divider: wpisz liczbę całkowitą 1..10"},
+      {"ks2", "65536", "Ks M2: zakres 0..65535"},
+      {"kp1", "1.5", "Kp M1: wpisz liczbę całkowitą 0..65535"},
+      {"pwmrev1", "256", "PWMrev M1: zakres 0..255"},
+      {"dead2", "-1", "Deadzone M2: zakres 0..255"},
+  };
+  for (const auto& [key, text, message] : cases) {
+    const QString before = f().field(key)->get();
+    f().field(key)->set(text);
+    prompter_.clear();
+    board().changes().eeprom_dirty = false;
+    EXPECT_FALSE(board().commands().apply_full()) << key;
+    ASSERT_EQ(prompter_.asked.size(), 1u) << key;
+    EXPECT_EQ(prompter_.asked[0].title, "Validation");
+    EXPECT_EQ(prompter_.asked[0].text, message);
+    EXPECT_FALSE(board().changes().eeprom_dirty) << key;
+    EXPECT_TRUE(handed_to_worker().isEmpty()) << key << ": nothing may go out";
+    f().field(key)->set(before);
+  }
+}
+
+// The frames of a full apply are audited on the wire (apply_wire_test); here, what stays behind
+// when a later field fails, and the flags of a full apply that went out.
+TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
+  connect_board();
+  f().v_div1.set("4");
+  f().v_div2.set("2");
+  f().v_kp1.set("x");  // fails after the divider step: the sync stays
+  EXPECT_FALSE(board().commands().apply_full());
+  EXPECT_EQ(f().v_div2.get(), "4");
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: Auto-fix: Fpid divider synced (board-wide)");
+  EXPECT_TRUE(handed_to_worker().isEmpty());
+
+  f().v_kp1.set("0");
+  board().changes().ui_dirty = true;
+  EXPECT_TRUE(board().commands().apply_full());
+  EXPECT_EQ(handed_to_worker().size(), 15) << "the PWM frequency is unchanged";
+  EXPECT_FALSE(board().changes().ui_dirty);
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+  // Sent, then read back: the 15 frames' ids (the divider's answer is Y).
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: Verifying on the board: 0/15");
+}
+
+// The EEPROM cannot be read: the save is judged by what the board answers after its save pause,
+// and nothing is claimed before. Here nothing was applied, so one answer is all there is.
+TEST_F(BoardCommandsTest, EepromSaveWithNothingPendingWaitsForTheBoardsAnswer) {
+  connect_board();
+  board().changes().eeprom_dirty = true;
+  EXPECT_TRUE(board().commands().save_eeprom(true));
+  EXPECT_TRUE(prompter_.asked.empty());
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: EEPROM save (sav) sent \u2014 reading the board back after its save pause");
+  EXPECT_EQ(board().apply().state(), ApplyState::RB_ACTIVE);
+  ASSERT_TRUE(test::wait_until([&] { return board().readback_active(); }));
+  test::feed_answers(board(), {Frame{'Y', 0x10, 0}});
+  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
+  const QString said =
+      "EEPROM save (sav) sent \u2014 the board answered after it; nothing was applied since the "
+      "last save (the EEPROM itself cannot be read back)";
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].kind, "information");
+  EXPECT_EQ(prompter_.asked[0].title, "EEPROM");
+  EXPECT_EQ(prompter_.asked[0].text, said);
+  EXPECT_FALSE(board().changes().eeprom_dirty);
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: " + said);
+
+  // A board that stays silent after the save: nothing is claimed, the marker stays.
+  board().changes().eeprom_dirty = true;
+  EXPECT_TRUE(board().commands().save_eeprom(false));
+  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }, 15000));
+  EXPECT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_EQ(board().var_arduino_status().get(),
+            "Arduino: EEPROM save (sav) sent \u2014 the board did not answer afterwards: not "
+            "verified");
+}
+
+TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
+  connect_board();
+  board().disconnect();
+  connect_board(201, false);  // connected again, not read back
+  f().v_kp1.set("9");
+  board().changes().eeprom_dirty = true;
+  EXPECT_FALSE(board().commands().save_eeprom(true));
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].text, "Read-back baseline missing. Run Read-back first.");
+  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_TRUE(handed_to_worker().isEmpty()) << "neither parameters nor sav";
+}
+
+TEST_F(BoardCommandsTest, EnableReportsOnTheStatusLine) {
+  connect_board();
+  board().commands().enable_board();
+  EXPECT_TRUE(prompter_.asked.empty());
+  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: ENABLE sent");
+}
+
+}  // namespace
+}  // namespace velmarin
