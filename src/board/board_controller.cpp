@@ -66,6 +66,7 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
   silence_timer_.setInterval(250);
   QObject::connect(&silence_timer_, &QTimer::timeout, this, [this] { refresh_silence(); });
   modes_.udp_settings = [this] { return udp_->settings(); };
+  wire_parts();
   // The enable command in UDP mode (re)starts the input, as picking the mode does.
   QObject::connect(this, &BoardController::enabled, this, [this] {
     try {
@@ -75,6 +76,34 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
     } catch (...) {
     }
   });
+}
+
+// The parts never call each other through the board: what one announces, the controller hands
+// to the one that acts on it.
+void BoardController::wire_parts() {
+  QObject::connect(&changes_, &ChangeTracker::evaluation_requested, &apply_, [this](int delay_ms) {
+    if (delay_ms == ChangeTracker::kNow) {
+      apply_.eval_apply_state();
+    } else {
+      apply_.schedule_apply_state_eval(delay_ms);
+    }
+  });
+  QObject::connect(&commands_, &BoardCommands::enabled, this, &BoardController::enabled);
+}
+
+void BoardController::restore_motor(int motor) {
+  if (!has_worker()) {
+    tuning_.restore_from_snapshot(motor);
+    return;
+  }
+  if (!readback_.active()) {
+    readback_.set_motor_filter(motor);
+    readback_.start();
+  } else if (readback_.motor_filter() != motor) {
+    // A read-back under way for the other motor or for both: widen it to both, so the answers it
+    // already has are kept and this motor's are taken too.
+    readback_.widen_to_both_motors();
+  }
 }
 
 void BoardController::shutdown_motion() {
@@ -101,10 +130,6 @@ QString BoardController::language() const {
   return lang.isEmpty() ? QStringLiteral("en") : lang;
 }
 
-QString BoardController::translate(const QString& key, std::optional<QString> default_text) const {
-  return velmarin::tr(language(), key, std::move(default_text));
-}
-
 void BoardController::connect() {
   if (connected_) return;
   const ParsedCom com = parse_com_number(var_com_num.get());
@@ -121,15 +146,15 @@ void BoardController::connect() {
   connect_serial_.fetch_add(1);
   BoardConfig cfg{board_name_, com.port, kBaud};
   auto worker = std::make_shared<SerialBoardWorker>(
-      cfg, [this](const Frame& f) { on_frame(f); }, [this](const QString& t) { on_status(t); },
-      30.0, env_.worker_timing);
+      cfg, [this](const Frame& f) { on_frame(f); },
+      [this](const LinkEvent& e) { on_link_event(e); }, 30.0, env_.worker_timing);
   worker_.set(worker);
   worker->start();
   motion_->worker_changed();
 
   connected_ = true;
   link_opened_ = false;
-  connection_state_ = ConnectionState::Connected;
+  connection_state_ = ConnectionState::kConnected;
   connection_port_ = com.port;
   connection_baud_ = kBaud;
   refresh_connection_text();
@@ -200,13 +225,15 @@ void BoardController::start_reading_the_board(const QString& why, bool after_out
                            edited.join(u','));
     }
   } else {
-    changes_.applied_unsaved = ParamSet();
+    changes_.forget_applied();
   }
   changes_.clear_baseline();
   write_apply_safe_log(QStringLiteral("baseline cleared (%1)").arg(why));
   changes_.schedule_pending_highlight(10);
   apply_.schedule_apply_state_eval(10);
-  QTimer::singleShot(80, this, [this, keep] { readback_.maybe_start(keep); });
+  QTimer::singleShot(80, this, [this, keep] {
+    readback_.maybe_start(modes_.current_code() == QLatin1String("monitor"), keep);
+  });
 }
 
 // The Manual sliders follow the motors once the board has reported where they stand. A board that
@@ -229,7 +256,7 @@ void BoardController::disconnect() {
     worker_.set(nullptr);
   }
   connected_ = false;
-  connection_state_ = ConnectionState::Disconnected;
+  connection_state_ = ConnectionState::kDisconnected;
   silence_timer_.stop();
   link_text_.clear();
   shown_silence_s_ = 0;
@@ -254,7 +281,7 @@ void BoardController::disconnect() {
 
 void BoardController::refresh_connection_text() {
   QString text;
-  if (connection_state_ == ConnectionState::Connected && !connection_port_.isEmpty()) {
+  if (connection_state_ == ConnectionState::kConnected && !connection_port_.isEmpty()) {
     QString com = connection_port_;
     if (com.startsWith(QStringLiteral("COM"))) com = com.mid(3);
     text = fill(translate(QStringLiteral("conn_connected"),
@@ -262,7 +289,7 @@ void BoardController::refresh_connection_text() {
                 {{QStringLiteral("board"), board_name_},
                  {QStringLiteral("com"), com},
                  {QStringLiteral("baud"), QString::number(connection_baud_)}});
-  } else if (connection_state_ == ConnectionState::Disconnected) {
+  } else if (connection_state_ == ConnectionState::kDisconnected) {
     text = fill(
         translate(QStringLiteral("conn_disconnected"), QStringLiteral("{board}: disconnected")),
         {{QStringLiteral("board"), board_name_}});
@@ -312,11 +339,9 @@ void BoardController::update_telemetry(const Frame& frame) {
   }
 }
 
-void BoardController::on_status(const QString& text) {
-  static const QString kConnectError = QStringLiteral(": CONNECT ERROR: ");
-  const qsizetype at = text.indexOf(kConnectError);
-  if (at < 0) {
-    const bool opened = text.contains(QStringLiteral(": CONNECTED "));
+void BoardController::on_link_event(const LinkEvent& event) {
+  if (event.kind != LinkEvent::Kind::kOpenFailed) {
+    const bool opened = event.kind == LinkEvent::Kind::kOpened;
     if (opened) {
       // Here on the worker thread, before the first answer of this opening can arrive: positions
       // reported before it say nothing about where the motors stand now.
@@ -325,15 +350,16 @@ void BoardController::on_status(const QString& text) {
       feedback_seen_[1] = false;
     }
     QMetaObject::invokeMethod(
-        this, [this, text, opened] { on_link_status(text, opened); }, Qt::QueuedConnection);
+        this, [this, text = event.text, opened] { on_link_status(text, opened); },
+        Qt::QueuedConnection);
     return;
   }
   // Listing the ports touches the system's device registry: done here, on the worker's thread,
   // only for a failed open, which the worker already spaces out by its back-off.
-  const PortProblem problem = classify_port_error(text.mid(at + kConnectError.size()));
+  const PortProblem problem = classify_port_error(event.detail);
   const QList<PresentPort> ports = env_.serial_ports ? env_.serial_ports() : present_serial_ports();
   QMetaObject::invokeMethod(
-      this, [this, text, problem, ports] { show_connect_error(text, problem, ports); },
+      this, [this, text = event.text, problem, ports] { show_connect_error(text, problem, ports); },
       Qt::QueuedConnection);
 }
 
@@ -463,10 +489,9 @@ bool BoardController::send_word(char letter, long long value) {
   return w && w->send(wire::word_frame(letter, value));
 }
 
-void BoardController::report_not_sent(const QString& command) {
-  write_apply_safe_log(QStringLiteral("NOT_SENT %1 (port not open)").arg(command));
-  prompter().warning(translate(QStringLiteral("cmd_not_sent_title")),
-                     fill(translate(QStringLiteral("cmd_not_sent_msg")), {{"command", command}}));
+bool BoardController::send_command(const QByteArray& frame) {
+  auto w = worker_.get();
+  return w && w->send(frame);
 }
 
 bool BoardController::send_byte_pair(char letter, long long v1, long long v2) {

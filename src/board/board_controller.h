@@ -10,19 +10,22 @@
 #include <memory>
 #include <optional>
 
-#include "board/sending/apply_safe_log.h"
-#include "board/sending/apply_state.h"
-#include "board/sending/board_commands.h"
+#include "board/board_context.h"
 #include "board/editing/change_tracker.h"
-#include "common/motor_telemetry.h"
+#include "board/editing/tuning_editor.h"
 #include "board/params/params.h"
 #include "board/prompter.h"
 #include "board/readback/readback.h"
+#include "board/sending/apply_safe_log.h"
+#include "board/sending/apply_state.h"
+#include "board/sending/board_commands.h"
+#include "board/sending/safe_send.h"
 #include "board/status_lines.h"
-#include "board/editing/tuning_editor.h"
+#include "common/motor_telemetry.h"
 #include "common/observable_int.h"
 #include "common/observable_text.h"
 #include "link/frame.h"
+#include "link/link_event.h"
 #include "link/port_diagnosis.h"
 #include "link/serial_board_worker.h"
 #include "motion/mode_settings.h"
@@ -33,7 +36,7 @@
 
 namespace velmarin {
 
-enum class ConnectionState { Idle, Connected, Disconnected };
+enum class ConnectionState { kIdle, kConnected, kDisconnected };
 
 // What a board controller needs from its surroundings. The main window's board set fills it in.
 struct BoardEnvironment {
@@ -73,10 +76,12 @@ class WorkerRef {
 
 // All state and logic of one board tab, without widgets. The controller itself keeps the link
 // (connect, disconnect, telemetry, connection line), the status lines and the apply-safe log; it
-// composes the parameter fields, change tracking, the apply state machine and the board commands.
-// The view binds to the observable fields and forwards user actions. Lives on the UI thread;
-// `on_frame` runs on the serial worker's thread and `on_status` on any thread.
-class BoardController : public QObject {
+// composes and wires the parameter fields, change tracking, the tuning editor, the read-back, the
+// safe send, the board commands and the apply state machine, each of which sees only the board's
+// narrow context (BoardContext) and the collaborators it uses. The view binds to the observable
+// fields and forwards user actions. Lives on the UI thread; `on_frame` runs on the serial
+// worker's thread and `on_link_event` on any thread.
+class BoardController : public QObject, public BoardContext {
   Q_OBJECT
  public:
   static constexpr int kBaud = 500000;
@@ -85,7 +90,7 @@ class BoardController : public QObject {
                            QObject* parent = nullptr);
   ~BoardController() override;
 
-  const QString& board_name() const { return board_name_; }
+  const QString& board_name() const override { return board_name_; }
 
   // --- link ---
   ObservableText var_com_num{QStringLiteral("7")};
@@ -104,10 +109,10 @@ class BoardController : public QObject {
 
   bool connected() const { return connected_; }
   ConnectionState connection_state() const { return connection_state_; }
-  const QString& connection_port() const { return connection_port_; }
-  int connection_baud() const { return connection_baud_; }
-  std::shared_ptr<SerialBoardWorker> worker() const { return worker_.get(); }
-  bool has_worker() const { return worker_.get() != nullptr; }
+  const QString& connection_port() const override { return connection_port_; }
+  int connection_baud() const override { return connection_baud_; }
+  std::shared_ptr<SerialBoardWorker> worker() const override { return worker_.get(); }
+  bool has_worker() const override { return worker_.get() != nullptr; }
   // Names the present opening of the link: a new value for every connect and every reopening of
   // the port after an outage; 0 without a worker. Any thread.
   std::uint64_t link_epoch() const;
@@ -126,19 +131,16 @@ class BoardController : public QObject {
   // `m1`/`m2` hold defaults or an earlier connection's values. Worker thread writes.
   bool feedback_reported(int motor) const { return feedback_seen_[motor == 1 ? 0 : 1].load(); }
 
-  // Worker callbacks. on_frame: worker thread; on_status: any thread, posts to the UI thread.
+  // Worker callbacks. on_frame: worker thread; on_link_event: any thread, posts to the UI thread.
   void on_frame(const Frame& frame);
-  void on_status(const QString& text);
+  void on_link_event(const LinkEvent& event);
 
   // --- status lines and log ---
-  StatusLines& status() { return status_; }
+  StatusLines& status() override { return status_; }
   ObservableText& var_arduino_status() { return status_.var_arduino_status; }
   ObservableText& var_profile_status() { return status_.var_profile_status; }
-  void post_arduino_status(const QString& message, int auto_clear_ms = 5000) {
-    status_.post_arduino_status(message, auto_clear_ms);
-  }
   void post_profile_status(const QString& message) { status_.post_profile_status(message); }
-  void write_apply_safe_log(const QString& message) const { apply_log_.write(message); }
+  void write_apply_safe_log(const QString& message) const override { apply_log_.write(message); }
   const ApplySafeLog& apply_safe_log() const { return apply_log_; }
 
   // --- parameters and what is sent ---
@@ -148,16 +150,19 @@ class BoardController : public QObject {
   ApplyStateMachine& apply() { return apply_; }
   const ApplyStateMachine& apply() const { return apply_; }
   BoardCommands& commands() { return commands_; }
+  SafeSend& safe_send() { return safe_send_; }
 
-  // One word frame through the worker (value clamped to 0..65535). True when the worker queued
-  // it; false without a worker or when it refused the frame (its log has the TX_DROP row).
-  bool send_word(char letter, long long value);
-  // One byte-pair frame (values masked to 8 bits); false when there is no worker or it refused.
-  bool send_byte_pair(char letter, long long v1, long long v2);
+  bool send_word(char letter, long long value) override;
+  bool send_byte_pair(char letter, long long v1, long long v2) override;
+  bool send_command(const QByteArray& frame) override;
 
   Readback& readback() { return readback_; }
   bool readback_active() const { return readback_.active(); }
   TuningEditor& tuning() { return tuning_; }
+  // The motor's ⟲ Restore: connected, its values are read back from the board (a read-back
+  // under way for the other motor widens to both); offline, the editor takes the last read-back's
+  // snapshot of the motor.
+  void restore_motor(int motor);
 
   // The mode selector's text (the mode's display name); empty counts as Monitor.
   ObservableText var_mode;
@@ -179,13 +184,8 @@ class BoardController : public QObject {
   void shutdown_motion();
 
   // --- environment ---
-  Prompter& prompter() const { return *prompter_; }
-  QString language() const;
-  // The text of a string-table key in the current language. (Not `tr`: QObject has one.)
-  QString translate(const QString& key, std::optional<QString> default_text = std::nullopt) const;
-  // A command that changes the board could not be queued (the port is not open): a warning box
-  // naming it and a line in the apply-safe log, so nothing is reported as sent that was not.
-  void report_not_sent(const QString& command);
+  Prompter& prompter() const override { return *prompter_; }
+  QString language() const override;
 
  signals:
   // After connect (true) and disconnect (false), once the state fields are set.
@@ -203,6 +203,7 @@ class BoardController : public QObject {
                           const QList<PresentPort>& ports);
   bool refuse_port_held_elsewhere(const QString& port);
   void on_link_status(const QString& text, bool opened);
+  void wire_parts();
   void refresh_silence();
 
   const QString board_name_;
@@ -212,19 +213,25 @@ class BoardController : public QObject {
 
   StatusLines status_;
   ApplySafeLog apply_log_;
+  // The parts, each after what it uses.
   ParamFields params_;
-  ChangeTracker changes_{*this};
-  ApplyStateMachine apply_{*this};
-  BoardCommands commands_{*this};
-  TuningEditor tuning_{*this};
-  Readback readback_{*this};
+  ChangeTracker changes_{*this, params_};
+  TuningEditor tuning_{*this, params_, changes_};
+  Readback readback_{*this, params_, changes_, tuning_};
+  SafeSend safe_send_{*this, params_, changes_, readback_};
+  BoardCommands commands_{*this, params_, changes_, readback_, safe_send_};
+  ApplyStateMachine apply_{*this, params_, changes_, readback_, safe_send_, commands_, [this] {
+                             return other_boards_pending();
+                           }};
   ModeSettings mode_settings_;
   const double created_wall_time_;
   MotionShared motion_shared_;
-  MotionModes modes_{*this, motion_shared_};
+  MotionModes modes_{ModesBoard{var_mode, mode_settings_, m1, m2, params_.v_clip1, params_.v_clip2,
+                                [this] { return language(); }},
+                     motion_shared_};
 
   bool connected_ = false;
-  ConnectionState connection_state_ = ConnectionState::Idle;
+  ConnectionState connection_state_ = ConnectionState::kIdle;
   QString connection_port_;
   int connection_baud_ = kBaud;
   WorkerRef worker_;

@@ -69,14 +69,15 @@ std::optional<std::chrono::milliseconds> LinkCore::open_step() {
       recheck_at_.reset();
       writer_.attach(port_);
       w_.set_port_open(true);
-      w_.report(QStringLiteral("%1: CONNECTED %2 @ %3")
-                    .arg(w_.cfg_.name, w_.cfg_.port)
-                    .arg(w_.cfg_.baud));
+      w_.report(LinkEvent::Kind::kOpened, QStringLiteral("%1: CONNECTED %2 @ %3")
+                                              .arg(w_.cfg_.name, w_.cfg_.port)
+                                              .arg(w_.cfg_.baud));
       return std::nullopt;
     }
     error = port_.errorString();
   }
-  w_.report(QStringLiteral("%1: CONNECT ERROR: %2").arg(w_.cfg_.name, error));
+  w_.report(LinkEvent::Kind::kOpenFailed,
+            QStringLiteral("%1: CONNECT ERROR: %2").arg(w_.cfg_.name, error), error);
   const auto wait = w_.timing_.wait_for(backoff_s_);
   backoff_s_ = std::min(kMaxBackoffS, backoff_s_ * kBackoffFactor);
   return std::max(std::chrono::milliseconds(0), wait);
@@ -91,9 +92,10 @@ void LinkCore::request_fail(const QString& reason) {
 
 std::chrono::milliseconds LinkCore::fail() {
   if (port_.isOpen()) {
-    w_.report(QStringLiteral("%1: IO ERROR: %2").arg(w_.cfg_.name, fail_reason_));
+    w_.report(LinkEvent::Kind::kIoError,
+              QStringLiteral("%1: IO ERROR: %2").arg(w_.cfg_.name, fail_reason_), fail_reason_);
     close_port();
-    w_.report(QStringLiteral("%1: DISCONNECTED").arg(w_.cfg_.name));
+    w_.report(LinkEvent::Kind::kClosed, QStringLiteral("%1: DISCONNECTED").arg(w_.cfg_.name));
   }
   return std::max(std::chrono::milliseconds(0), w_.timing_.wait_for(kIoErrorPauseS));
 }

@@ -102,7 +102,7 @@ void SerialBoardWorker::stop() {
     post_finish();
     thread_->wait(QDeadlineTimer(1500));
   }
-  report(QStringLiteral("%1: DISCONNECTED").arg(cfg_.name));
+  report(LinkEvent::Kind::kClosed, QStringLiteral("%1: DISCONNECTED").arg(cfg_.name));
 }
 
 void SerialBoardWorker::join() {
@@ -220,10 +220,11 @@ SerialBoardWorker::Take SerialBoardWorker::take_tx(QByteArray* out,
   return Take::taken;
 }
 
-void SerialBoardWorker::report(const QString& text) const {
+void SerialBoardWorker::report(LinkEvent::Kind kind, const QString& text,
+                               const QString& detail) const {
   if (!on_status_) return;
   try {
-    on_status_(text);
+    on_status_(LinkEvent{kind, text, detail});
   } catch (...) {
     // a failing status receiver must not take the link down
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/frame.h"
+#include "link/link_event.h"
 #include "link/raw_frame_log.h"
 #include "link/tx_queue.h"
 
@@ -60,7 +61,7 @@ class LinkSession;
 class SerialBoardWorker {
  public:
   using FrameHandler = std::function<void(const Frame&)>;
-  using StatusHandler = std::function<void(const QString&)>;
+  using StatusHandler = std::function<void(const LinkEvent&)>;
 
   SerialBoardWorker(BoardConfig cfg, FrameHandler on_frame, StatusHandler on_status = {},
                     double poll_hz = 30.0, WorkerTiming timing = WorkerTiming::real());
@@ -108,7 +109,7 @@ class SerialBoardWorker {
   std::unique_ptr<LinkSession> make_session();
   void post_quit();
   void post_finish();
-  void report(const QString& text) const;
+  void report(LinkEvent::Kind kind, const QString& text, const QString& detail = {}) const;
   void wake();
   bool thread_alive() const;
   bool has_poll_cmds() const;

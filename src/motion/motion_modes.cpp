@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "board/board_controller.h"
 #include "common/monotonic_clock.h"
 #include "common/rounding.h"
 #include "motion/modes.h"
@@ -23,16 +22,16 @@ int slider_from_feedback(int feedback) {
 
 }  // namespace
 
-MotionModes::MotionModes(BoardController& board, MotionShared& shared)
-    : board_(board), shared_(shared) {
-  QObject::connect(&board_.var_mode, &ObservableText::written, this, [this](const QString& text) {
+MotionModes::MotionModes(ModesBoard board, MotionShared& shared)
+    : board_(std::move(board)), shared_(shared) {
+  QObject::connect(&board_.mode, &ObservableText::written, this, [this](const QString& text) {
     remembered_code_ = display_to_code(text, board_.language());
   });
-  remembered_code_ = display_to_code(board_.var_mode.get(), board_.language());
+  remembered_code_ = display_to_code(board_.mode.get(), board_.language());
 }
 
 QString MotionModes::current_code() const {
-  return display_to_code(board_.var_mode.get(), board_.language());
+  return display_to_code(board_.mode.get(), board_.language());
 }
 
 QString MotionModes::description_key(const QString& code) {
@@ -95,34 +94,34 @@ void MotionModes::refresh_hold() {
 }
 
 void MotionModes::stop_to_monitor() {
-  board_.var_mode.set(QStringLiteral("Monitor"));
+  board_.mode.set(QStringLiteral("Monitor"));
   on_mode_changed(false);
 }
 
 void MotionModes::refresh_mode_combo() {
-  board_.var_mode.set(code_to_display(remembered_code_, board_.language()));
+  board_.mode.set(code_to_display(remembered_code_, board_.language()));
 }
 
 void MotionModes::manual_set_to_feedback() {
-  ModeSettings& m = board_.mode_settings();
+  ModeSettings& m = board_.settings;
   m.var_manual_t1.set(slider_from_feedback(board_.m1.feedback.load()));
   m.var_manual_t2.set(slider_from_feedback(board_.m2.feedback.load()));
 }
 
 void MotionModes::manual_center() {
-  board_.mode_settings().var_manual_t1.set(512);
-  board_.mode_settings().var_manual_t2.set(512);
+  board_.settings.var_manual_t1.set(512);
+  board_.settings.var_manual_t2.set(512);
 }
 
 void MotionModes::sine_set_centers_to_feedback() {
-  ModeSettings& m = board_.mode_settings();
+  ModeSettings& m = board_.settings;
   m.v_sine_center1.set(QString::number(board_.m1.feedback.load()));
   m.v_sine_center2.set(QString::number(board_.m2.feedback.load()));
 }
 
 void MotionModes::apply_safe_defaults_for_auto_modes() {
   try {
-    ModeSettings& m = board_.mode_settings();
+    ModeSettings& m = board_.settings;
     m.v_sine_freq_hz.set(QStringLiteral("0.5"));
     m.v_sine_amp1.set(QStringLiteral("150"));
     m.v_sine_amp2.set(QStringLiteral("150"));
@@ -202,16 +201,16 @@ void udp_steps(const std::pair<QString, bool>& settings, CopySteps& steps) {
 }  // namespace
 
 void MotionModes::sync_motion_state_from_ui() {
-  QString display = board_.var_mode.get().trimmed();
+  QString display = board_.mode.get().trimmed();
   if (display.isEmpty()) display = QStringLiteral("Monitor");
   const QString code = display_to_code(display, board_.language());
   auto clip = [](const ObservableText& t) {
     const std::optional<long long> v = parse_whole(t.get());
     return v ? saturate(*v) : 0;  // not a whole number: the loop's default window
   };
-  const int clip1 = clip(board_.params().v_clip1);
-  const int clip2 = clip(board_.params().v_clip2);
-  const ModeSettings& m = board_.mode_settings();
+  const int clip1 = clip(board_.clip1);
+  const int clip2 = clip(board_.clip2);
+  const ModeSettings& m = board_.settings;
   CopySteps steps;
   if (code == QLatin1String("manual")) {
     steps.add(

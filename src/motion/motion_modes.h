@@ -6,12 +6,24 @@
 #include <functional>
 #include <optional>
 
+#include "common/motor_telemetry.h"
+#include "common/observable_text.h"
+#include "motion/mode_settings.h"
 #include "motion/motion_snapshot.h"
 #include "motion/number_text.h"
 
 namespace velmarin {
 
-class BoardController;
+// What the mode logic reads and writes of its board; the board's owner fills it in.
+struct ModesBoard {
+  ObservableText& mode;  // the mode selector's text (the mode's display name)
+  ModeSettings& settings;
+  const MotorTelemetry& m1;
+  const MotorTelemetry& m2;
+  const ObservableText& clip1;  // the motors' Clip Input fields: the loop's target windows
+  const ObservableText& clip2;
+  std::function<QString()> language;  // the current UI language
+};
 
 // The mode logic of one board on the UI thread: what picking a mode does, the buttons of the
 // Manual and generator frames, and the copy of the settings into the motion snapshot. The view
@@ -19,7 +31,7 @@ class BoardController;
 class MotionModes : public QObject {
   Q_OBJECT
  public:
-  MotionModes(BoardController& board, MotionShared& shared);
+  MotionModes(ModesBoard board, MotionShared& shared);
 
   // The code of the mode the selector shows ("monitor" for anything unknown).
   QString current_code() const;
@@ -64,7 +76,7 @@ class MotionModes : public QObject {
   void hold_changed(bool holding);
 
  private:
-  BoardController& board_;
+  ModesBoard board_;
   MotionShared& shared_;
   void arm();
 

@@ -152,9 +152,8 @@ void apply_board_load(const BoardLoad& load, const QString& file) {
     if (load.range1) b.mode_settings().var_motion_range1.set(*load.range1);
     if (load.range2) b.mode_settings().var_motion_range2.set(*load.range2);
   }
-  b.changes().ui_dirty = true;
+  b.changes().note_ini_loaded();
   b.post_profile_status(QStringLiteral("Loaded: ") + file);
-  b.changes().ini_loaded_pending = true;
   b.write_apply_safe_log(
       QStringLiteral("INI_LOAD path=%1 baseline=%2")
           .arg(file, b.changes().has_baseline() ? QStringLiteral("yes") : QStringLiteral("no")));
@@ -259,7 +258,7 @@ bool AllBoardsIni::save_all_profiles_to(const QString& path,
   }
   const QString file = file_name_of(path);
   for (BoardController* b : written) {
-    b->changes().ui_dirty = false;
+    b->changes().note_editor_captured();
     b->post_profile_status(QStringLiteral("Saved: ") + file);
     b->write_apply_safe_log(QStringLiteral("INI_SAVE path=") + file);
   }

@@ -1,8 +1,8 @@
 #include "profiles/close_procedure.h"
 
-#include "board/sending/board_commands.h"
 #include "board/board_controller.h"
 #include "board/board_set.h"
+#include "board/sending/board_commands.h"
 #include "i18n/strings.h"
 
 namespace velmarin {
@@ -57,7 +57,7 @@ CloseChanges::CloseChanges(const BoardList& boards, Prompter& prompter, Translat
                            SaveIni save_ini)
     : prompter_(prompter), translate_(std::move(translate)), save_ini_(std::move(save_ini)) {
   for (BoardController* b : boards) {
-    rows_.push_back({b, b->changes().ui_dirty, b->changes().eeprom_dirty, true});
+    rows_.push_back({b, b->changes().ui_dirty(), b->changes().eeprom_dirty(), true});
   }
 }
 
@@ -96,7 +96,7 @@ bool CloseChanges::warn_if_none_selected() const {
 std::vector<CloseChanges::PlannedSave> CloseChanges::plan_eeprom_saves() const {
   std::vector<PlannedSave> out;
   for (BoardController* b : selected_panels()) {
-    if (b->changes().eeprom_dirty) out.push_back({b, plan_for(*b)});
+    if (b->changes().eeprom_dirty()) out.push_back({b, plan_for(*b)});
   }
   return out;
 }

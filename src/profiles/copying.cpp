@@ -9,7 +9,7 @@ namespace {
 
 // The edit notification a copy ends with: as after typing.
 void mark_copied(BoardController& board) {
-  board.changes().ui_dirty = true;
+  board.changes().note_edited();
   board.apply().schedule_apply_state_eval();
   board.changes().schedule_pending_highlight();
 }
@@ -23,7 +23,7 @@ QString board_label(const BoardSet& set, int index) {
 // Edits the user made on the destination and has not applied would be lost without a trace.
 bool may_overwrite(BoardSet& set, int from, int to) {
   ChangeTracker& changes = set.board(to).changes();
-  if (!changes.ui_dirty && !changes.editor_differs_from_baseline()) return true;
+  if (!changes.ui_dirty() && !changes.editor_differs_from_baseline()) return true;
   const QString text = fill(set.translate(QStringLiteral("copy_overwrite_msg")),
                             {{QStringLiteral("board"), board_label(set, to)},
                              {QStringLiteral("source"), board_label(set, from)}});

@@ -269,8 +269,7 @@ QWidget* TuningCard::build_motor_header(int motor) {
   }
   connect(reset, &QPushButton::clicked, this,
           [this, motor] { board_.tuning().tune_reset_motor(motor); });
-  connect(restore, &QPushButton::clicked, this,
-          [this, motor] { board_.tuning().tune_restore_motor(motor); });
+  connect(restore, &QPushButton::clicked, this, [this, motor] { board_.restore_motor(motor); });
   attach_tip(reset, host_, QStringLiteral("tt_tune_reset_motor"));
   attach_tip(restore, host_, QStringLiteral("tt_tune_restore_motor"));
   v->addWidget(new ButtonPair(reset, restore, box));

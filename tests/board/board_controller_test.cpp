@@ -57,7 +57,7 @@ TEST_F(Controller, StartsIdle) {
   EXPECT_EQ(board_.var_com_label.get(), "Board 1  COM #");
   EXPECT_EQ(board_.var_arduino_status().get(), "Arduino: \u2014");
   EXPECT_EQ(board_.var_profile_status().get(), "Profile: \u2014");
-  EXPECT_EQ(board_.connection_state(), ConnectionState::Idle);
+  EXPECT_EQ(board_.connection_state(), ConnectionState::kIdle);
   EXPECT_FALSE(board_.connected());
   EXPECT_EQ(board_.m1.target.load(), 512);
   EXPECT_EQ(board_.m2.feedback_raw.load(), 128);
@@ -97,7 +97,7 @@ TEST_F(Controller, ConnectToAMissingPortStaysConnectedAndReportsConnectErrors) {
   board_.disconnect();
   EXPECT_FALSE(board_.connected());
   EXPECT_FALSE(board_.has_worker());
-  EXPECT_EQ(board_.connection_state(), ConnectionState::Disconnected);
+  EXPECT_EQ(board_.connection_state(), ConnectionState::kDisconnected);
   EXPECT_EQ(board_.var_arduino_status().get(), "Arduino: disconnected");
   // The worker's final text arrives after disconnect returns and wins over the state text.
   EXPECT_EQ(board_.var_conn.get(), "Board 1: disconnected");
@@ -107,7 +107,7 @@ TEST_F(Controller, ConnectToAMissingPortStaysConnectedAndReportsConnectErrors) {
 
 TEST_F(Controller, DisconnectWhileIdleStillReportsAndLogs) {
   board_.disconnect();
-  EXPECT_EQ(board_.connection_state(), ConnectionState::Disconnected);
+  EXPECT_EQ(board_.connection_state(), ConnectionState::kDisconnected);
   EXPECT_EQ(board_.var_conn.get(), "Board 1: disconnected");
   const QStringList lines = apply_log_lines();
   ASSERT_EQ(lines.size(), 1);

@@ -279,7 +279,7 @@ TEST_F(ApplyOnTheWire, EepromSaveSendsPendingSafeChangesThenSav) {
   EXPECT_TRUE(b_.board->changes().is_pending("ks2"));
   EXPECT_FALSE(b_.board->changes().is_pending("dead1"));
   EXPECT_EQ(b_.board->apply().state(), ApplyState::READY_RISKY);
-  EXPECT_FALSE(b_.board->changes().eeprom_dirty);
+  EXPECT_FALSE(b_.board->changes().eeprom_dirty());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(Baseline, AFactoryBoardGetsItsBaselineAndShowsItsInvalidFields) {
   ASSERT_TRUE(b.board->changes().has_baseline());
   EXPECT_EQ(b.board->changes().baseline()->value("pwmrev1"), "200");
   EXPECT_EQ(b.board->apply().state(), ApplyState::INVALID);
-  EXPECT_FALSE(b.board->changes().ui_dirty);
+  EXPECT_FALSE(b.board->changes().ui_dirty());
   EXPECT_FALSE(apply_log(b).filter("board holds values outside this tool's rules: ").isEmpty());
 
   // Fixing the fields is judged against what the board truly holds.
@@ -62,7 +62,7 @@ TEST(Baseline, AnIncompleteReadBackLeavesNothingToSendAgainst) {
   test::settle_board(*b.board);
   EXPECT_EQ(b.board->apply().state(), ApplyState::RB_REQUIRED);  // not left at RB_ACTIVE
   b.f().v_kp1.set("12");
-  b.board->changes().eeprom_dirty = true;
+  b.board->changes().note_partly_sent();
   test::settle_board(*b.board);
   b.board->apply().apply_click(false);
   b.board->commands().save_eeprom(false);
@@ -81,7 +81,7 @@ TEST(Baseline, AnEditTypedDuringTheReadBackStaysPending) {
   EXPECT_EQ(b.board->changes().baseline()->value("kp1"), "400");
   EXPECT_EQ(b.f().v_kp1.get(), "999");
   EXPECT_TRUE(b.board->changes().is_pending("kp1"));
-  EXPECT_TRUE(b.board->changes().ui_dirty);
+  EXPECT_TRUE(b.board->changes().ui_dirty());
   EXPECT_EQ(b.board->apply().state(), ApplyState::READY_SAFE);
 }
 

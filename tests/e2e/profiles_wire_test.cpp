@@ -89,7 +89,7 @@ TEST_F(ProfilesOnTheWire, LoadingSendsNothingAndTheLoadedValuesWaitForApply) {
   ASSERT_TRUE(test::wait_until([&] { return commands().size() >= 3; }, 5000));
   test::pump_for(300);
   EXPECT_EQ(commands(), (std::vector<Frame>{word('D', 450), word('G', 40), word('J', 1200)}));
-  EXPECT_FALSE(board().changes().ini_loaded_pending);
+  EXPECT_FALSE(board().changes().ini_loaded_pending());
   EXPECT_TRUE(prompter_.asked.empty());
 }
 
@@ -98,7 +98,7 @@ TEST_F(ProfilesOnTheWire, EepromSaveFromTheCloseDialogReachesTheBoardBeforeShutd
   test::settle_board(board(), 50);
   board().apply().apply_click(false);  // in working memory, not yet stored
   ASSERT_TRUE(test::wait_until([&] { return commands().size() >= 3; }, 5000));
-  ASSERT_TRUE(board().changes().eeprom_dirty);
+  ASSERT_TRUE(board().changes().eeprom_dirty());
   board().params().v_kd1.set("1300");
   test::settle_board(board(), 50);
 
@@ -198,7 +198,7 @@ TEST_F(CloseSaveOnTheWire, ACopiedBoardIsSavedOnlyAfterItsChangesWereShown) {
   // The apply counts once the board's read-back confirmed it; until then kd2 is still pending.
   ASSERT_TRUE(test::wait_until(
       [&] { return !b2.readback_active() && b2.apply().state() == ApplyState::NO_CHANGES; }));
-  ASSERT_TRUE(b2.changes().eeprom_dirty);
+  ASSERT_TRUE(b2.changes().eeprom_dirty());
 
   copy_board_to(set_, set_.board(0), "all");
   test::settle_board(b2, 50);

@@ -46,7 +46,7 @@ TEST(Readback, CompleteReadBackFillsTheEditorAndBecomesTheBaseline) {
     EXPECT_EQ(b.board->changes().baseline()->value(key), value) << key;
   }
   EXPECT_EQ(b.f().v_div2.get(), "4");
-  EXPECT_FALSE(b.board->changes().ui_dirty);
+  EXPECT_FALSE(b.board->changes().ui_dirty());
   EXPECT_EQ(b.board->apply().state(), ApplyState::NO_CHANGES);
   EXPECT_TRUE(apply_log(b).contains("baseline captured from Read-Back OK"));
   EXPECT_EQ(b.board->tuning().snapshot(1).value("kd"), "1200");
@@ -165,7 +165,7 @@ TEST(Readback, RestoreOneMotorWhileConnectedRereadsOnlyThatMotor) {
   b.f().v_kp2.set("2");
   b.f().v_dead2.set("9");
   b.sim().command("set 46 kd2 777");  // the board changed meanwhile
-  b.board->tuning().tune_restore_motor(2);
+  b.board->restore_motor(2);
   ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: OK (7/7)"); }))
       << b.arduino;
   EXPECT_TRUE(b.arduino.contains("Arduino: Read-Back: start (0/7)"));
@@ -187,7 +187,7 @@ TEST(Readback, RestoreDuringARunningReadBackKeepsEveryAnswer) {
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
   b.board->connect();
   ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: 3/16"); }));
-  b.board->tuning().tune_restore_motor(1);
+  b.board->restore_motor(1);
   ASSERT_TRUE(
       test::wait_until([&] { return b.arduino.last().startsWith("Arduino: Read-Back: OK"); }, 8000))
       << b.arduino;
@@ -203,25 +203,25 @@ TEST(Readback, RestoreDuringARunningReadBackKeepsEveryAnswer) {
 TEST(Readback, RestoreOneMotorOfflineWritesTheLastReadBackAndMakesNoBaseline) {
   SimBoard b(47);
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
-  b.board->tuning().tune_restore_motor(1);  // before any read-back: nothing to restore
+  b.board->restore_motor(1);  // before any read-back: nothing to restore
   EXPECT_EQ(b.f().v_kp1.get(), "0");
   ASSERT_TRUE(b.connect_and_read_back()) << b.arduino;
   // Motor 2 holds an unapplied edit while motor 1 is restored from the board: motor 2's
   // snapshot must stay what the board reported.
   b.f().v_kp2.set("6");
-  b.board->tuning().tune_restore_motor(1);  // motor 1's share includes the divider
+  b.board->restore_motor(1);  // motor 1's share includes the divider
   ASSERT_TRUE(test::wait_until([&] { return b.arduino.contains("Arduino: Read-Back: OK (8/8)"); }))
       << b.arduino;
   test::settle_board(*b.board, 50);
-  EXPECT_TRUE(b.board->changes().ui_dirty);  // motor 2 still differs from the board
+  EXPECT_TRUE(b.board->changes().ui_dirty());  // motor 2 still differs from the board
   EXPECT_TRUE(b.board->changes().is_pending("kp2"));
   b.board->disconnect();
 
   b.f().v_kp1.set("5");
   b.f().v_clip1.set("200");
   b.f().v_pwmrev2.set("20");
-  b.board->tuning().tune_restore_motor(1);
-  b.board->tuning().tune_restore_motor(2);
+  b.board->restore_motor(1);
+  b.board->restore_motor(2);
   EXPECT_EQ(b.f().v_kp1.get(), "400");
   EXPECT_EQ(b.f().v_clip1.get(), "80");
   EXPECT_EQ(b.f().v_kp2.get(), "420");  // not the unapplied 6

@@ -80,7 +80,7 @@ TEST(VerifiedApply, SuccessIsShownOnceTheBoardReportsWhatWasSent) {
   EXPECT_EQ(b.prompter.last()->text,
             "EEPROM save (sav) sent \u2014 afterwards the board still holds the applied values "
             "(kp1); the EEPROM itself cannot be read back");
-  EXPECT_FALSE(b.board->changes().eeprom_dirty);
+  EXPECT_FALSE(b.board->changes().eeprom_dirty());
   EXPECT_EQ(b.sim().param(61, "kp1"), 450);
 }
 
@@ -107,7 +107,7 @@ TEST(VerifiedApply, AStalledThenUnpluggedBoardNeverShowsSuccess) {
   test::settle_board(*b.board, 100);
   EXPECT_EQ(b.board->apply().state(), ApplyState::READY_SAFE);
   EXPECT_TRUE(b.board->changes().is_pending("kp1"));
-  EXPECT_TRUE(b.board->changes().eeprom_dirty) << "the frames may have reached the board";
+  EXPECT_TRUE(b.board->changes().eeprom_dirty()) << "the frames may have reached the board";
 }
 
 // A board whose answer for Kp M1 stays 400 whatever it is sent.
@@ -152,7 +152,7 @@ TEST(VerifiedApply, AnEepromSaveWithAnInvalidFieldSendsOnlySavAndNamesWhatStayed
             "the last save (the EEPROM itself cannot be read back) \u2014 " +
                 unsent);
   EXPECT_EQ(b.sim().param(64, "kp1"), 400);
-  EXPECT_FALSE(b.board->changes().eeprom_dirty);
+  EXPECT_FALSE(b.board->changes().eeprom_dirty());
   EXPECT_EQ(b.f().v_kp1.get(), "450");
 }
 
@@ -164,7 +164,7 @@ TEST(VerifiedApply, AnOutageKeepsPendingEditsAndReportsWhatTheBoardLost) {
   b.board->apply().apply_click(false);
   ASSERT_TRUE(verification_over(b));
   ASSERT_TRUE(b.arduino.contains("Arduino: APPLIED SAFE \u2014 verified on the board"));
-  ASSERT_TRUE(b.board->changes().eeprom_dirty);
+  ASSERT_TRUE(b.board->changes().eeprom_dirty());
   b.f().v_ki1.set("41");
   test::settle_board(*b.board, 200);
 
@@ -180,7 +180,7 @@ TEST(VerifiedApply, AnOutageKeepsPendingEditsAndReportsWhatTheBoardLost) {
   EXPECT_TRUE(log.contains("pending edits kept over the read-back: ki1"));
   EXPECT_TRUE(log.contains(lost));
   EXPECT_TRUE(log.contains("EEPROM marker cleared: the board holds its EEPROM values again"));
-  EXPECT_FALSE(b.board->changes().eeprom_dirty);
+  EXPECT_FALSE(b.board->changes().eeprom_dirty());
   EXPECT_EQ(b.f().v_kp1.get(), "400");
   EXPECT_EQ(b.f().v_ki1.get(), "41");
   EXPECT_EQ(b.board->changes().baseline()->value("ki1"), "40");

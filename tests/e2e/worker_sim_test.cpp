@@ -30,9 +30,9 @@ struct Recorder {
     };
   }
   SerialBoardWorker::StatusHandler status_handler() {
-    return [this](const QString& t) {
+    return [this](const LinkEvent& event) {
       QMutexLocker lock(&mutex);
-      status << t;
+      status << event.text;
     };
   }
   QStringList status_texts() {

@@ -27,9 +27,9 @@ namespace {
 class StatusLog {
  public:
   SerialBoardWorker::StatusHandler handler() {
-    return [this](const QString& text) {
+    return [this](const LinkEvent& event) {
       QMutexLocker lock(&mutex_);
-      texts_ << text;
+      texts_ << event.text;
     };
   }
   QStringList texts() const {

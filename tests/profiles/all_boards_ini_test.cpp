@@ -41,8 +41,8 @@ QStringList board_state(BoardController& b) {
       << m.v_sine_freq_hz.get() << m.v_sine_amp1.get() << m.v_sine_amp2.get()
       << QString::number(m.var_motion_range1.get()) << QString::number(m.var_motion_range2.get())
       << m.v_sine_center1.get() << m.v_sine_center2.get() << m.v_sine_phase2_deg.get();
-  out << QString::number(b.changes().ui_dirty) << QString::number(b.changes().ini_loaded_pending)
-      << b.var_profile_status().get();
+  out << QString::number(b.changes().ui_dirty())
+      << QString::number(b.changes().ini_loaded_pending()) << b.var_profile_status().get();
   return out;
 }
 
@@ -121,16 +121,16 @@ TEST_F(AllBoardsIniTest, SavedFileOfOneBoardMatchesTheHandWrittenOne) {
   m.v_sine_phase2_deg.set("");
   m.var_motion_range1.set(40);
   m.var_motion_range2.set(60);
-  board(0).changes().ui_dirty = true;
-  b.changes().eeprom_dirty = true;
+  board(0).changes().note_edited();
+  b.changes().note_partly_sent();
 
   ASSERT_TRUE(ini_.save_all_profiles_to(path("two.ini"), BoardList{&b}));
   EXPECT_EQ(read_file(path("two.ini")),
             read_file(QStringLiteral(VELMARIN_TEST_DATA_DIR "/board2_only.ini")));
   EXPECT_TRUE(prompter_.asked.empty());
-  EXPECT_FALSE(b.changes().ui_dirty);
-  EXPECT_TRUE(b.changes().eeprom_dirty) << "an INI file is no EEPROM save";
-  EXPECT_TRUE(board(0).changes().ui_dirty) << "Board 1 was not saved";
+  EXPECT_FALSE(b.changes().ui_dirty());
+  EXPECT_TRUE(b.changes().eeprom_dirty()) << "an INI file is no EEPROM save";
+  EXPECT_TRUE(board(0).changes().ui_dirty()) << "Board 1 was not saved";
   EXPECT_EQ(b.var_profile_status().get(), "Profile: Saved: two.ini");
   EXPECT_EQ(board(0).var_profile_status().get(), "Profile: \u2014");
   EXPECT_EQ(apply_log(1).last(), "INI_SAVE path=two.ini");
@@ -190,8 +190,8 @@ TEST_F(AllBoardsIniTest, AFileForOneBoardMarksEveryBoardAndLeavesTheOthersValues
   for (auto [i, before] : {std::pair{1, before2}, {2, before3}}) {
     QStringList after = board_state(board(i));
     EXPECT_EQ(after.mid(0, after.size() - 3), before.mid(0, before.size() - 3)) << i;
-    EXPECT_TRUE(board(i).changes().ui_dirty);
-    EXPECT_TRUE(board(i).changes().ini_loaded_pending);
+    EXPECT_TRUE(board(i).changes().ui_dirty());
+    EXPECT_TRUE(board(i).changes().ini_loaded_pending());
     EXPECT_EQ(board(i).var_profile_status().get(), "Profile: Loaded: one.ini");
   }
 }
@@ -237,7 +237,7 @@ TEST_F(AllBoardsIniTest, EmptyFileChangesNoValueButMarksEveryBoard) {
   for (int i = 0; i < 3; ++i) {
     const QStringList after = board_state(board(i));
     EXPECT_EQ(after.mid(0, after.size() - 3), before[i].mid(0, before[i].size() - 3));
-    EXPECT_TRUE(board(i).changes().ini_loaded_pending);
+    EXPECT_TRUE(board(i).changes().ini_loaded_pending());
   }
 }
 
@@ -303,7 +303,7 @@ TEST_F(AllBoardsIniTest, AFileThatCannotBeReadOrParsedChangesNothing) {
 
 TEST_F(AllBoardsIniTest, AFailedSaveLeavesTheOldFileFlagsAndStatusAlone) {
   write_file(path("keep.ini"), "old contents\n");
-  board(2).changes().ui_dirty = true;
+  board(2).changes().note_edited();
   board(2).mode_settings().v_sine_amp1.set("50%");
   EXPECT_FALSE(ini_.save_all_profiles_to(path("keep.ini")));
   ASSERT_EQ(prompter_.asked.size(), 1u);
@@ -312,7 +312,7 @@ TEST_F(AllBoardsIniTest, AFailedSaveLeavesTheOldFileFlagsAndStatusAlone) {
   EXPECT_TRUE(prompter_.asked[0].text.startsWith("Nie udało się zapisać pliku INI: "));
   EXPECT_TRUE(prompter_.asked[0].text.contains("sine_amp1"));
   EXPECT_EQ(read_file(path("keep.ini")), "old contents\n");
-  EXPECT_TRUE(board(2).changes().ui_dirty);
+  EXPECT_TRUE(board(2).changes().ui_dirty());
   EXPECT_EQ(board(2).var_profile_status().get(), "Profile: \u2014");
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"keep.ini"}) << "no leftovers";
 
@@ -321,14 +321,14 @@ TEST_F(AllBoardsIniTest, AFailedSaveLeavesTheOldFileFlagsAndStatusAlone) {
   EXPECT_FALSE(ini_.save_all_profiles_to(path("no/such/folder/x.ini")));
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_TRUE(prompter_.asked[0].text.startsWith("Nie udało się zapisać pliku INI: "));
-  EXPECT_TRUE(board(2).changes().ui_dirty);
+  EXPECT_TRUE(board(2).changes().ui_dirty());
 
   EXPECT_TRUE(ini_.save_all_profiles_to(path("keep.ini")));
   EXPECT_TRUE(read_file(path("keep.ini")).startsWith("[Meta]\n"));
 }
 
 TEST_F(AllBoardsIniTest, PromptsProposeTheFileAndCancellingDoesNothing) {
-  board(0).changes().ui_dirty = true;
+  board(0).changes().note_edited();
   EXPECT_FALSE(ini_.save_all_profiles_prompt());
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].kind, "save");
@@ -336,13 +336,13 @@ TEST_F(AllBoardsIniTest, PromptsProposeTheFileAndCancellingDoesNothing) {
   EXPECT_EQ(prompter_.file_dialogs[0].directory, "Velmarin.ini");
   EXPECT_EQ(prompter_.file_dialogs[0].filter, "INI files (*.ini);;All files (*.*)");
   EXPECT_EQ(prompter_.file_dialogs[0].default_suffix, "ini");
-  EXPECT_TRUE(board(0).changes().ui_dirty);
+  EXPECT_TRUE(board(0).changes().ui_dirty());
 
   ini_.load_all_profiles_prompt();
   EXPECT_EQ(prompter_.asked.back().kind, "open");
   EXPECT_EQ(prompter_.asked.back().title, "Wczytaj INI (wszystkie Arduino)");
   EXPECT_EQ(prompter_.file_dialogs.back().filter, "INI files (*.ini);;All files (*.*)");
-  EXPECT_FALSE(board(1).changes().ini_loaded_pending);
+  EXPECT_FALSE(board(1).changes().ini_loaded_pending());
 
   set_.language().set_language("pl");
   prompter_.file_names = {path("chosen.ini")};
@@ -352,7 +352,7 @@ TEST_F(AllBoardsIniTest, PromptsProposeTheFileAndCancellingDoesNothing) {
   prompter_.file_names = {path("chosen.ini")};
   ini_.load_all_profiles_prompt();
   EXPECT_EQ(prompter_.asked.back().title, "Wczytaj INI (wszystkie Arduino)") << "fixed text";
-  EXPECT_TRUE(board(1).changes().ini_loaded_pending);
+  EXPECT_TRUE(board(1).changes().ini_loaded_pending());
 }
 
 }  // namespace

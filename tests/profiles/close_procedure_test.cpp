@@ -39,7 +39,7 @@ class CloseProcedure : public ::testing::Test {
     board(i).var_com_num.set(QString::number(210 + i));
     board(i).connect();
     test::inject_baseline(board(i));  // connecting cleared it
-    board(i).changes().eeprom_dirty = true;
+    board(i).changes().note_partly_sent();
   }
   QStringList messages() const {
     QStringList out;
@@ -60,12 +60,12 @@ TEST_F(CloseProcedure, OnlyBoardsWithUnsavedChangesAreListedWithTheirFlagsAtOpen
   EXPECT_TRUE(boards_with_pending_changes(set_).empty());
   board(1).params().v_kp1.set("5");
   EXPECT_EQ(boards_with_pending_changes(set_), BoardList{&board(1)});
-  board(2).changes().eeprom_dirty = true;
+  board(2).changes().note_partly_sent();
   const BoardList pending = boards_with_pending_changes(set_);
   EXPECT_EQ(pending, (BoardList{&board(1), &board(2)}));
 
   CloseChanges logic = logic_for(pending);
-  board(1).changes().ui_dirty = false;  // later changes do not alter what the dialog shows
+  board(1).changes().note_editor_captured();  // later changes do not alter what the dialog shows
   ASSERT_EQ(logic.rows().size(), 2u);
   EXPECT_TRUE(logic.rows()[0].ui_dirty);
   EXPECT_FALSE(logic.rows()[0].eeprom_dirty);
@@ -79,8 +79,8 @@ TEST_F(CloseProcedure, OnlyBoardsWithUnsavedChangesAreListedWithTheirFlagsAtOpen
 }
 
 TEST_F(CloseProcedure, EverySaveActionWarnsAndStaysWhenNoBoardIsTicked) {
-  board(0).changes().ui_dirty = true;
-  board(0).changes().eeprom_dirty = true;
+  board(0).changes().note_edited();
+  board(0).changes().note_partly_sent();
   for (auto action :
        {&CloseChanges::on_save_eeprom, &CloseChanges::on_save_ini, &CloseChanges::on_save_both}) {
     prompter_.clear();
@@ -92,12 +92,12 @@ TEST_F(CloseProcedure, EverySaveActionWarnsAndStaysWhenNoBoardIsTicked) {
     EXPECT_EQ(logic.result(), CloseResult::None);
   }
   EXPECT_FALSE(QFile::exists(dir_.filePath("x.ini")));
-  EXPECT_TRUE(board(0).changes().eeprom_dirty);
+  EXPECT_TRUE(board(0).changes().eeprom_dirty());
 }
 
 TEST_F(CloseProcedure, EepromSaveCountsOnlyBoardsWithUnsavedParametersOnTheBoard) {
-  board(0).params().v_kp1.set("9");        // editor changes only: nothing to store
-  board(2).changes().eeprom_dirty = true;  // disconnected: its save fails with its own warning
+  board(0).params().v_kp1.set("9");       // editor changes only: nothing to store
+  board(2).changes().note_partly_sent();  // disconnected: its save fails with its own warning
   CloseChanges logic = logic_for(boards_with_pending_changes(set_));
   EXPECT_TRUE(logic.on_save_eeprom());
   EXPECT_EQ(messages(),
@@ -132,12 +132,12 @@ TEST_F(CloseProcedure, IniSaveWritesTheTickedBoardsOrKeepsTheDialogWhenNoFileWas
   const QByteArray text = f.readAll();
   EXPECT_TRUE(text.contains("[Board2.Motor1]\nkp = 8\n"));
   EXPECT_FALSE(text.contains("[Board1."));
-  EXPECT_TRUE(board(0).changes().ui_dirty);
-  EXPECT_FALSE(board(1).changes().ui_dirty);
+  EXPECT_TRUE(board(0).changes().ui_dirty());
+  EXPECT_FALSE(board(1).changes().ui_dirty());
 }
 
 TEST_F(CloseProcedure, SaveBothStopsBeforeTheEepromWhenNoFileWasWritten) {
-  board(2).changes().eeprom_dirty = true;
+  board(2).changes().note_partly_sent();
   CloseChanges logic = logic_for({&board(2)});
   EXPECT_FALSE(logic.on_save_both());
   EXPECT_EQ(messages(), QStringList{"save: Save INI (all Arduino) | "}) << "no EEPROM warning";
@@ -279,8 +279,8 @@ TEST_F(CloseProcedure, DecliningTheReviewSendsNothingWritesNoFileAndCancelsTheCl
   }
   EXPECT_FALSE(QFile::exists(dir_.filePath("x.ini")));
   EXPECT_EQ(*board(0).changes().baseline(), baseline) << "no safe send ran";
-  EXPECT_TRUE(board(0).changes().eeprom_dirty);
-  EXPECT_TRUE(board(0).changes().ui_dirty);
+  EXPECT_TRUE(board(0).changes().eeprom_dirty());
+  EXPECT_TRUE(board(0).changes().ui_dirty());
 }
 
 TEST_F(CloseProcedure, ValuesThatMoveAfterTheReviewAreNotSent) {
@@ -303,7 +303,7 @@ TEST_F(CloseProcedure, ValuesThatMoveAfterTheReviewAreNotSent) {
             "sent to it.");
   EXPECT_EQ(seen[2], "information: EEPROM | EEPROM save completed. OK: 0, errors: 1.");
   EXPECT_EQ(*board(0).changes().baseline(), baseline);
-  EXPECT_TRUE(board(0).changes().eeprom_dirty);
+  EXPECT_TRUE(board(0).changes().eeprom_dirty());
 }
 
 TEST_F(CloseProcedure, ShutdownDisconnectsEveryBoardAndJoinsItsWorker) {
@@ -317,7 +317,7 @@ TEST_F(CloseProcedure, ShutdownDisconnectsEveryBoardAndJoinsItsWorker) {
   shutdown_boards(set_);
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(board(i).connected());
-    EXPECT_EQ(board(i).connection_state(), ConnectionState::Disconnected) << i;
+    EXPECT_EQ(board(i).connection_state(), ConnectionState::kDisconnected) << i;
   }
   for (const auto& w : workers) EXPECT_TRUE(w.expired()) << "the worker thread was joined";
 }

@@ -52,7 +52,7 @@ TEST_F(Copying, BoardCopyToOneOrAllAndNothingElse) {
   EXPECT_EQ(f(2).v_fpwm_khz.get(), "20");
   EXPECT_EQ(set_.board(2).var_com_num.get(), "7");  // the COM number is not a parameter
   EXPECT_EQ(f(0).v_kp1.get(), "0");
-  EXPECT_TRUE(set_.board(2).changes().ui_dirty);
+  EXPECT_TRUE(set_.board(2).changes().ui_dirty());
   test::settle_board(set_.board(2), 50);
   EXPECT_TRUE(set_.board(2).changes().is_pending("kp1"));  // against its own baseline
 
@@ -154,7 +154,7 @@ TEST_F(Copying, MotorCopyBothWaysWithTheClipRuleAtTheDestination) {
   f(0).v_clip2.set("0");
   copy_motor(set_.board(0), 1, 2);
   EXPECT_EQ(f(0).v_clip2.get(), "70");
-  EXPECT_TRUE(set_.board(0).changes().ui_dirty);
+  EXPECT_TRUE(set_.board(0).changes().ui_dirty());
 }
 
 }  // namespace

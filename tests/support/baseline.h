@@ -9,7 +9,7 @@ namespace velmarin::test {
 // where the program would have read the board.
 inline void inject_baseline(BoardController& board) {
   board.changes().set_baseline(collect_params(board.params()).params);
-  board.changes().ui_dirty = false;
+  board.changes().note_editor_captured();
   board.apply().schedule_apply_state_eval(10);
 }
 

@@ -63,7 +63,8 @@ TEST_F(CloseDialogTest, WithoutUnsavedChangesTheWindowClosesAtOnce) {
   EXPECT_FALSE(dialog_opened_);
   EXPECT_TRUE(prompter_.asked.empty());
   EXPECT_TRUE(worker_.expired()) << "the worker thread was joined";
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(board(i).connection_state(), ConnectionState::Disconnected);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(board(i).connection_state(), ConnectionState::kDisconnected);
 }
 
 TEST_F(CloseDialogTest, OnlyTheBoardWithChangesIsListedAndCancelKeepsTheProgramRunning) {
@@ -88,7 +89,7 @@ TEST_F(CloseDialogTest, OnlyTheBoardWithChangesIsListedAndCancelKeepsTheProgramR
 }
 
 TEST_F(CloseDialogTest, TheDialogsOwnCloseButtonIsCancel) {
-  board(0).changes().eeprom_dirty = true;
+  board(0).changes().note_partly_sent();
   when_dialog_opens([](CloseChangesDialog& d) { d.close(); });
   app_->on_close_request();
   EXPECT_TRUE(dialog_opened_);
@@ -138,7 +139,7 @@ TEST_F(CloseDialogTest, SaveIniOfTheTickedBoardsThenTheProgramEnds) {
 }
 
 TEST_F(CloseDialogTest, AFailedEepromSaveIsCountedAndTheProgramStillEnds) {
-  board(0).changes().eeprom_dirty = true;  // not connected: its save fails with its own warning
+  board(0).changes().note_partly_sent();  // not connected: its save fails with its own warning
   when_dialog_opens(
       [](CloseChangesDialog& d) { QTest::mouseClick(d.save_eeprom_button(), Qt::LeftButton); });
   app_->on_close_request();
@@ -153,7 +154,7 @@ TEST_F(CloseDialogTest, AFailedEepromSaveIsCountedAndTheProgramStillEnds) {
 TEST_F(CloseDialogTest, DecliningTheEepromReviewClosesTheDialogAndKeepsTheProgramRunning) {
   BoardController& b = board(2);
   test::inject_baseline(b);  // as if read back; connecting cleared it
-  b.changes().eeprom_dirty = true;
+  b.changes().note_partly_sent();
   b.params().v_kp1.set("5");
   prompter_.answers = {false};
   bool closed_after_no = false;
@@ -168,7 +169,7 @@ TEST_F(CloseDialogTest, DecliningTheEepromReviewClosesTheDialogAndKeepsTheProgra
   EXPECT_TRUE(prompter_.asked[0].text.contains("Board 3: kp1 0 \u2192 5"));
   EXPECT_FALSE(program_ended());
   EXPECT_TRUE(b.has_worker());
-  EXPECT_TRUE(b.changes().eeprom_dirty);
+  EXPECT_TRUE(b.changes().eeprom_dirty());
 }
 
 TEST_F(CloseDialogTest, WhenTheDialogCannotBeShownAPlainQuestionDecides) {
@@ -193,7 +194,7 @@ TEST_F(CloseDialogTest, WhenTheDialogCannotBeShownAPlainQuestionDecides) {
 
 TEST_F(CloseDialogTest, PolishDialogAndItsPlaceOverTheMainWindow) {
   app_->set_language("pl");
-  board(0).changes().eeprom_dirty = true;
+  board(0).changes().note_partly_sent();
   QStringList texts;
   QPoint pos;
   QPoint expected;
@@ -230,7 +231,7 @@ TEST_F(CloseDialogTest, ProfilesCardButtonsSaveAndLoadEveryBoard) {
   prompter_.file_names = {files_.filePath("all.ini")};
   QTest::mouseClick(save, Qt::LeftButton);
   EXPECT_EQ(board(0).var_profile_status().get(), "Profile: Saved: all.ini");
-  EXPECT_FALSE(board(0).changes().ui_dirty);
+  EXPECT_FALSE(board(0).changes().ui_dirty());
 
   board(0).params().v_kp2.set("1");
   prompter_.file_names = {files_.filePath("all.ini")};

@@ -1,8 +1,8 @@
 #include "board/editing/change_tracker.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "board/board_controller.h"
 #include "common/int_text.h"
 
 namespace velmarin {
@@ -21,11 +21,12 @@ std::optional<long long> whole_number(const QString& text) {
 
 }  // namespace
 
-ChangeTracker::ChangeTracker(BoardController& board) : QObject(&board), board_(board) {
+ChangeTracker::ChangeTracker(BoardContext& board, ParamFields& params)
+    : board_(board), params_(params) {
   highlight_timer_.setSingleShot(true);
   QObject::connect(&highlight_timer_, &QTimer::timeout, this,
                    [this] { update_pending_highlights(); });
-  ParamFields& f = board_.params();
+  ParamFields& f = params_;
   for (ObservableText* field : f.all()) {
     // The divider mirror follows the divider's own write, which is the edit.
     if (f.is_divider_mirror(field)) continue;
@@ -46,14 +47,59 @@ ChangeTracker::ChangeTracker(BoardController& board) : QObject(&board), board_(b
 // under a limit of 95 passes through 1 and 12, and raising those mid-word would turn the entry
 // into 952, then 255. The editor applies the rule when the entry is finished.
 void ChangeTracker::on_clip_or_limit_written(int motor, bool limit_written) {
-  if (suppress_dirty) enforce_clip_limit(motor, limit_written);
+  if (suppress_dirty_) enforce_clip_limit(motor, limit_written);
 }
 
 void ChangeTracker::on_param_edited() {
-  if (suppress_dirty) return;
-  ui_dirty = true;
-  board_.apply().schedule_apply_state_eval();
+  if (suppress_dirty_) return;
+  ui_dirty_ = true;
+  request_evaluation();
   schedule_pending_highlight();
+}
+
+void ChangeTracker::note_ini_loaded() {
+  ui_dirty_ = true;
+  ini_loaded_pending_ = true;
+}
+
+void ChangeTracker::note_editor_sent() {
+  ui_dirty_ = false;
+  eeprom_dirty_ = true;
+}
+
+void ChangeTracker::clear_ini_pending(const QString& why) {
+  if (!ini_loaded_pending_) return;
+  ini_loaded_pending_ = false;
+  board_.write_apply_safe_log(QStringLiteral("INI_PENDING_CLEARED ") + why);
+}
+
+void ChangeTracker::refresh_dirty_from_baseline() {
+  if (baseline_) ui_dirty_ = editor_differs_from_baseline();
+}
+
+void ChangeTracker::note_saved_to_eeprom() {
+  applied_unsaved_ = ParamSet();
+  eeprom_dirty_ = false;
+}
+
+bool ChangeTracker::note_board_restarted() {
+  applied_unsaved_ = ParamSet();
+  return std::exchange(eeprom_dirty_, false);
+}
+
+void ChangeTracker::note_bulk_write() {
+  schedule_pending_highlight();
+  request_evaluation();
+}
+
+QStringList ChangeTracker::diff_from_baseline(const ParamSet& current) const {
+  QStringList keys;
+  for (const QString& key : current.keys()) {
+    if (!baseline_ || !baseline_->contains(key) || baseline_->value(key) != current.value(key)) {
+      keys << key;
+    }
+  }
+  return keys;
 }
 
 void ChangeTracker::set_baseline(const ParamSet& params) {
@@ -61,15 +107,21 @@ void ChangeTracker::set_baseline(const ParamSet& params) {
   schedule_pending_highlight(10);
 }
 
+void ChangeTracker::take_read_back(const ParamSet& params, std::optional<int> fpwm_other_khz) {
+  set_baseline(params);
+  fpwm_other_khz_ = fpwm_other_khz;
+  ini_loaded_pending_ = false;
+}
+
 void ChangeTracker::clear_baseline() {
   baseline_.reset();
-  fpwm_other_khz.reset();
-  ini_loaded_pending = false;
+  fpwm_other_khz_.reset();
+  ini_loaded_pending_ = false;
 }
 
 bool ChangeTracker::editor_differs_from_baseline() {
   if (!baseline_) return false;
-  ParamFields& fields = board_.params();
+  ParamFields& fields = params_;
   for (const QString& key : kParamKeys) {
     const ObservableText* field = fields.field(key);
     if (field == nullptr) continue;
@@ -84,7 +136,7 @@ bool ChangeTracker::editor_differs_from_baseline() {
 QStringList ChangeTracker::edited_keys() {
   QStringList keys;
   if (!baseline_) return keys;
-  ParamFields& fields = board_.params();
+  ParamFields& fields = params_;
   for (const QString& key : kParamKeys) {
     const ObservableText* field = fields.field(key);
     if (field == nullptr) continue;
@@ -102,7 +154,7 @@ void ChangeTracker::update_pending_highlights() {
   highlight_timer_.stop();
   QSet<QString> pending;
   if (baseline_) {
-    const Collected current = collect_params(board_.params());
+    const Collected current = collect_params(params_);
     for (const QString& key : current.params.keys()) {
       if (current.params.value(key) != baseline_->value(key)) pending.insert(key);
     }
@@ -121,7 +173,7 @@ void ChangeTracker::reset_param_to_baseline(const QString& key, ObservableText& 
 // firmware disables the motor, and the clip keeps the target inside it. Both are bytes.
 std::optional<long long> ChangeTracker::enforce_clip_limit(int motor, bool limit_written) {
   if (cliplim_guard_) return std::nullopt;
-  ParamFields& f = board_.params();
+  ParamFields& f = params_;
   ObservableText& lim_field = motor == 1 ? f.v_lim1 : f.v_lim2;
   ObservableText& clip_field = motor == 1 ? f.v_clip1 : f.v_clip2;
   const std::optional<long long> lim_read = whole_number(lim_field.get());

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "board/board_controller.h"
 #include "common/int_text.h"
 #include "common/rounding.h"
 #include "i18n/strings.h"
@@ -98,8 +97,9 @@ std::optional<double> entry_number(const QString& text) {
 
 }  // namespace
 
-TuningEditor::TuningEditor(BoardController& board) : QObject(&board), board_(board) {
-  ParamFields& p = board_.params();
+TuningEditor::TuningEditor(BoardContext& board, ParamFields& params, ChangeTracker& changes)
+    : board_(board), params_(params), changes_(changes) {
+  ParamFields& p = params_;
   for (ObservableText* field : p.all()) {
     remember_if_valid(field, field->get());
     QObject::connect(field, &ObservableText::written, this,
@@ -131,13 +131,13 @@ void TuningEditor::write_value(ObservableText& field, const TuneSpec& spec, doub
 // The clip rule once an entry of the pair is finished; when it raised the clip, the clip's
 // entry says so.
 void TuningEditor::finish_clip_rule(const ObservableText& field) {
-  ParamFields& p = board_.params();
+  ParamFields& p = params_;
   for (int motor : {1, 2}) {
     const ObservableText& lim = motor == 1 ? p.v_lim1 : p.v_lim2;
     const ObservableText& clip = motor == 1 ? p.v_clip1 : p.v_clip2;
     if (&field != &lim && &field != &clip) continue;
     if (const std::optional<long long> raised =
-            board_.changes().enforce_clip_limit(motor, &field == &lim)) {
+            changes_.enforce_clip_limit(motor, &field == &lim)) {
       clip_raised_.insert(&clip, *raised);
       emit notes_changed();
     }
@@ -152,7 +152,7 @@ QString TuningEditor::entry_note(const ObservableText& field) const {
 }
 
 void TuningEditor::tune_commit(ObservableText& field, const TuneSpec& spec) {
-  if (board_.params().is_divider_mirror(&field)) return;  // a view of the divider, not an entry
+  if (params_.is_divider_mirror(&field)) return;  // a view of the divider, not an entry
   try {
     const std::optional<double> value = entry_number(field.get());
     if (!value) return;  // stays as typed; validation marks it and says why
@@ -164,7 +164,7 @@ void TuningEditor::tune_commit(ObservableText& field, const TuneSpec& spec) {
 }
 
 void TuningEditor::tune_nudge(ObservableText& field, const TuneSpec& spec, int direction) {
-  if (board_.params().is_divider_mirror(&field)) return;
+  if (params_.is_divider_mirror(&field)) return;
   try {
     bool ok = false;
     double step = QLocale::c().toDouble(var_tune_step.get().trimmed(), &ok);
@@ -179,15 +179,15 @@ void TuningEditor::tune_nudge(ObservableText& field, const TuneSpec& spec, int d
 }
 
 void TuningEditor::reset_to_baseline(const QString& key, ObservableText& field) {
-  if (board_.params().is_divider_mirror(&field)) return;
-  board_.changes().reset_param_to_baseline(key, field);
+  if (params_.is_divider_mirror(&field)) return;
+  changes_.reset_param_to_baseline(key, field);
   finish_clip_rule(field);
 }
 
 // Motor 1's reset includes the board's divider (motor 1 owns v_div1); motor 2's column only
 // shows it, so motor 2's reset leaves it alone.
 void TuningEditor::tune_reset_motor(int motor) {
-  ParamFields& p = board_.params();
+  ParamFields& p = params_;
   auto fields = p.motor_fields(motor);
   for (int i = 0; i < 11; ++i) {
     if (p.is_divider_mirror(fields[i])) continue;
@@ -196,26 +196,14 @@ void TuningEditor::tune_reset_motor(int motor) {
   }
 }
 
-void TuningEditor::tune_restore_motor(int motor) {
-  if (board_.has_worker() && board_.connected()) {
-    Readback& rb = board_.readback();
-    if (!rb.active()) {
-      rb.set_motor_filter(motor);
-      rb.start();
-    } else if (rb.motor_filter() != motor) {
-      // A read-back under way for the other motor or for both: widen it to both, so the
-      // answers it already has are kept and this motor's are taken too.
-      rb.widen_to_both_motors();
-    }
-    return;
-  }
+void TuningEditor::restore_from_snapshot(int motor) {
   // Offline the editor goes back to what the board last reported; there is no board to vouch
   // for the values, so they make no baseline (a connect reads the board again anyway).
   const QMap<QString, QString>& snap = snapshot(motor);
   if (snap.isEmpty()) return;
-  ParamFields& p = board_.params();
+  ParamFields& p = params_;
   auto fields = p.motor_fields(motor);
-  ChangeTracker::Suppress quiet(board_.changes());
+  ChangeTracker::Suppress quiet(changes_);
   for (int i = 0; i < 11; ++i) {
     if (p.is_divider_mirror(fields[i])) continue;  // what motor 2's reset left alone
     const QString name = QLatin1String(kSnapshotNames[i]);
@@ -226,8 +214,7 @@ void TuningEditor::tune_restore_motor(int motor) {
     }
     tune_commit(*fields[i], tune_spec(QLatin1String(kMotorSpecs[i])));
   }
-  board_.changes().schedule_pending_highlight();
-  board_.apply().schedule_apply_state_eval();
+  changes_.note_bulk_write();
 }
 
 void TuningEditor::store_snapshot_value(int motor, const QString& name, const QString& text) {

@@ -6,11 +6,12 @@
 #include <QString>
 #include <optional>
 
+#include "board/board_context.h"
+#include "board/editing/change_tracker.h"
+#include "board/params/params.h"
 #include "common/observable_text.h"
 
 namespace velmarin {
-
-class BoardController;
 
 // What the editor allows for one row: bounds, decimals and whether the value is a whole number.
 // The editor applies these only when it commits or steps a value, never while the user types.
@@ -42,7 +43,7 @@ double tune_clamp(double value, const TuneSpec& spec);
 class TuningEditor : public QObject {
   Q_OBJECT
  public:
-  explicit TuningEditor(BoardController& board);
+  TuningEditor(BoardContext& board, ParamFields& params, ChangeTracker& changes);
 
   // The step multiplier's text; choices 1, 2, 5, 10, 50, 100.
   ObservableText var_tune_step{QStringLiteral("1")};
@@ -58,7 +59,9 @@ class TuningEditor : public QObject {
   // The cell's ⟲: the baseline's value, then the clip rule as for any finished entry.
   void reset_to_baseline(const QString& key, ObservableText& field);
   void tune_reset_motor(int motor);
-  void tune_restore_motor(int motor);
+  // Offline, the editor goes back to what the board last reported for the motor (the snapshot);
+  // nothing when there is none. Connected, the controller reads the motor back instead.
+  void restore_from_snapshot(int motor);
 
   // Why the finish of an entry changed this field's value (translated now), or empty.
   QString entry_note(const ObservableText& field) const;
@@ -81,7 +84,9 @@ class TuningEditor : public QObject {
   void remember_if_valid(const ObservableText* field, const QString& text);
   void drop_note(const ObservableText* clip);
 
-  BoardController& board_;
+  BoardContext& board_;
+  ParamFields& params_;
+  ChangeTracker& changes_;
   QHash<const ObservableText*, double> last_valid_;
   QHash<const ObservableText*, long long> clip_raised_;  // clip field -> the value it was raised to
   QMap<QString, QString> snapshot1_;

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/board_controller.h"
 #include "board/params/wire.h"
 #include "i18n/strings.h"
-#include "motion/modes.h"
+#include "link/serial_board_worker.h"
 
 namespace velmarin {
 
@@ -32,7 +31,9 @@ QString id_text(int id) {
 
 }  // namespace
 
-Readback::Readback(BoardController& board) : QObject(&board), board_(board) {
+Readback::Readback(BoardContext& board, ParamFields& params, ChangeTracker& changes,
+                   TuningEditor& tuning)
+    : board_(board), params_(params), changes_(changes), tuning_(tuning) {
   timeout_timer_.setSingleShot(true);
   QObject::connect(&timeout_timer_, &QTimer::timeout, this, [this] { timeout(); });
   queue_timer_.setSingleShot(true);
@@ -69,16 +70,9 @@ int Readback::received_count() const {
   }));
 }
 
-void Readback::maybe_start(const std::optional<QSet<QString>>& keep_edits) {
+void Readback::maybe_start(bool in_monitor, const std::optional<QSet<QString>>& keep_edits) {
   if (!keep_edits) unfinished_kept_.clear();  // a new connection: earlier edits were re-read
-  if (!board_.has_worker() || !board_.connected()) return;
-  QString code = QStringLiteral("monitor");
-  try {
-    const QString shown = board_.var_mode.get().trimmed();
-    code = display_to_code(shown.isEmpty() ? QStringLiteral("Monitor") : shown, board_.language());
-  } catch (...) {
-  }
-  if (code != QLatin1String("monitor") || active()) return;
+  if (!board_.has_worker() || !in_monitor || active()) return;
   start_with(keep_edits);
 }
 
@@ -95,7 +89,7 @@ void Readback::start_with(const std::optional<QSet<QString>>& keep_edits) {
 
 bool Readback::begin(const QList<char>& requests) {
   const auto worker = board_.worker();
-  if (!worker || !board_.connected()) return false;
+  if (!worker) return false;
   if (!saved_poll_cmds_) {
     std::vector<QByteArray> current = worker->poll_cmds();
     saved_poll_cmds_ = current.empty() ? SerialBoardWorker::telemetry_poll_cmds() : current;
@@ -125,7 +119,7 @@ bool Readback::begin(const QList<char>& requests) {
   fpwm_other_khz_.reset();
   held_pwm_answer_.reset();
   answered_ = ParamSet();
-  start_values_ = collect_params(board_.params()).params;
+  start_values_ = collect_params(params_).params;
   any_answer_.store(false);
   active_.store(true);
   const QString ids_text = QString::fromLatin1(QByteArray(requests.data(), requests.size()));
@@ -251,8 +245,8 @@ void Readback::take_pwm_frequency(const Frame& f) {
   }
   held_pwm_answer_.reset();
   {
-    ChangeTracker::Suppress quiet(board_.changes());
-    board_.params().v_fpwm_khz.set(QString::number(f.v1));
+    ChangeTracker::Suppress quiet(changes_);
+    params_.v_fpwm_khz.set(QString::number(f.v1));
   }
   answered_.set(QStringLiteral("fpwm_khz"), QString::number(f.v1));
   fpwm_other_khz_ = f.v2;
@@ -318,9 +312,9 @@ QList<std::pair<QString, int>> answer_values(const Frame& f) {
 // flag nor the other motor's snapshot is touched: the user may hold edits elsewhere. After an
 // outage the fields the user had edited keep the edit, which stays pending over the new baseline.
 void Readback::write_fields(const Frame& f) {
-  ParamFields& p = board_.params();
-  TuningEditor& tuning = board_.tuning();
-  ChangeTracker::Suppress quiet(board_.changes());
+  ParamFields& p = params_;
+  TuningEditor& tuning = tuning_;
+  ChangeTracker::Suppress quiet(changes_);
   for (const auto& [key, value] : answer_values(f)) {
     const QString text = QString::number(value);
     answered_.set(key, text);
@@ -350,7 +344,7 @@ void Readback::verify_frame(const Frame& f) {
     arm_after_new_id();
     return;
   }
-  TuningEditor& tuning = board_.tuning();
+  TuningEditor& tuning = tuning_;
   for (const auto& [key, text] : values) {
     answered_.set(key, text);
     if (key == QLatin1String("fpid_div")) {

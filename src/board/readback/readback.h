@@ -10,14 +10,15 @@
 #include <optional>
 #include <vector>
 
+#include "board/board_context.h"
+#include "board/editing/change_tracker.h"
+#include "board/editing/tuning_editor.h"
 #include "board/params/params.h"
 #include "board/readback/readback_log.h"
 #include "board/readback/readback_verify.h"
 #include "link/frame.h"
 
 namespace velmarin {
-
-class BoardController;
 
 // Reads the board's tuning parameters back into the editor: switches the worker's poll list to
 // the 16 read requests, writes each answer into the fields, and when every id has arrived takes
@@ -29,7 +30,7 @@ class BoardController;
 class Readback : public QObject {
   Q_OBJECT
  public:
-  explicit Readback(BoardController& board);
+  Readback(BoardContext& board, ParamFields& params, ChangeTracker& changes, TuningEditor& tuning);
   ~Readback() override;
 
   bool active() const { return active_.load(); }
@@ -44,9 +45,10 @@ class Readback : public QObject {
   // the board-wide PWM frequencies included.
   void widen_to_both_motors();
 
-  // 80 ms after connect: starts a read-back in Monitor mode. `keep_edits`: after an outage, the
-  // keys the user has edited; their answers make the baseline but do not overwrite the fields.
-  void maybe_start(const std::optional<QSet<QString>>& keep_edits = std::nullopt);
+  // 80 ms after connect: starts a read-back when the board is in Monitor mode (`in_monitor`).
+  // `keep_edits`: after an outage, the keys the user has edited; their answers make the baseline
+  // but do not overwrite the fields.
+  void maybe_start(bool in_monitor, const std::optional<QSet<QString>>& keep_edits = std::nullopt);
   void start();
   // Reads back what a send carried, `delay_ms` after now at the earliest, once no other read-back
   // runs. A value it carries that an earlier waiting or running verification also carries is
@@ -106,7 +108,10 @@ class Readback : public QObject {
   void close_with_marker_locked();
   void finish_baseline(int motor, const QString& outside_text);
 
-  BoardController& board_;
+  BoardContext& board_;
+  ParamFields& params_;
+  ChangeTracker& changes_;
+  TuningEditor& tuning_;
   std::atomic<bool> active_{false};
   int motor_filter_ = 0;
   QSet<int> received_;

@@ -2,9 +2,9 @@
 // the baseline. Part of Readback.
 #include <QMutexLocker>
 
-#include "board/board_controller.h"
-#include "board/readback/readback.h"
 #include "board/params/wire.h"
+#include "board/readback/readback.h"
+#include "link/serial_board_worker.h"
 
 namespace velmarin {
 
@@ -169,11 +169,9 @@ void Readback::finish(bool ok, const QList<char>& missing) {
 }
 
 void Readback::finish_baseline(int motor, const QString& outside_text) {
-  ChangeTracker& changes = board_.changes();
+  ChangeTracker& changes = changes_;
   if (motor == 0) {
-    changes.set_baseline(board_values());
-    changes.fpwm_other_khz = fpwm_other_khz_;
-    changes.ini_loaded_pending = false;
+    changes.take_read_back(board_values(), fpwm_other_khz_);
     board_.write_apply_safe_log(QStringLiteral("baseline captured from Read-Back OK"));
     if (!outside_text.isEmpty()) board_.write_apply_safe_log(outside_text);
   } else if (!changes.has_baseline()) {
@@ -196,10 +194,9 @@ void Readback::finish_baseline(int motor, const QString& outside_text) {
 // Whatever way a read-back ended, the badge and the highlights are brought up to date, and the
 // editor counts as unchanged only when nothing in it differs from what the board holds.
 void Readback::finish_editor_state() {
-  ChangeTracker& changes = board_.changes();
-  if (changes.has_baseline()) changes.ui_dirty = changes.editor_differs_from_baseline();
-  changes.schedule_pending_highlight(10);
-  board_.apply().schedule_apply_state_eval(10);
+  changes_.refresh_dirty_from_baseline();
+  changes_.schedule_pending_highlight(10);
+  changes_.request_evaluation(10);
 }
 
 }  // namespace velmarin

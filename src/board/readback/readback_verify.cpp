@@ -6,11 +6,10 @@
 #include <QMutexLocker>
 #include <algorithm>
 
-#include "board/sending/apply_state.h"
-#include "board/board_controller.h"
-#include "board/readback/readback.h"
 #include "board/params/wire.h"
+#include "board/readback/readback.h"
 #include "i18n/strings.h"
+#include "link/serial_board_worker.h"
 
 namespace velmarin {
 
@@ -25,8 +24,8 @@ QString join_or_dash(const QStringList& keys) {
 
 // The fixed name of what was done, the same in every language (like the other command names).
 QString what_was_done(Verification::Kind kind) {
-  return kind == Verification::Kind::FullApply ? QStringLiteral("APPLIED (full params)")
-                                               : QStringLiteral("APPLIED SAFE");
+  return kind == Verification::Kind::kFullApply ? QStringLiteral("APPLIED (full params)")
+                                                : QStringLiteral("APPLIED SAFE");
 }
 
 QString problems_text(const QString& lang, const VerifyResult& r) {
@@ -56,11 +55,11 @@ QString save_text(const QString& lang, const VerifyResult& r, bool any_answer) {
 
 QString verification_label(Verification::Kind kind) {
   switch (kind) {
-    case Verification::Kind::SafeApply:
+    case Verification::Kind::kSafeApply:
       return QStringLiteral("safe_apply");
-    case Verification::Kind::FullApply:
+    case Verification::Kind::kFullApply:
       return QStringLiteral("full_apply");
-    case Verification::Kind::Save:
+    case Verification::Kind::kSave:
       return QStringLiteral("sav");
   }
   return {};
@@ -121,7 +120,7 @@ QList<LostChange> lost_changes(const ParamSet& applied_unsaved, const ParamSet& 
 QString verification_text(const QString& lang, const Verification& v, const VerifyResult& r,
                           bool any_answer) {
   QString text;
-  if (v.kind == Verification::Kind::Save) {
+  if (v.kind == Verification::Kind::kSave) {
     text = save_text(lang, r, any_answer);
   } else if (r.clean()) {
     text = fill(tr(lang, QStringLiteral("verify_ok")), {{"what", what_was_done(v.kind)}});
@@ -170,7 +169,7 @@ void Readback::verify(Verification v, int delay_ms) {
   queued_.append(std::move(v));
   start_next_queued();
   // At once, not after the usual delay: a second press must not send the same values again.
-  board_.apply().eval_apply_state();
+  changes_.request_evaluation(ChangeTracker::kNow);
 }
 
 void Readback::supersede(const ParamSet& newer) {
@@ -194,8 +193,8 @@ ParamSet Readback::in_flight() const {
 }
 
 void Readback::resolve_sent(Verification& v) const {
-  if (v.kind != Verification::Kind::Save) return;
-  ParamSet all = board_.changes().applied_unsaved;
+  if (v.kind != Verification::Kind::kSave) return;
+  ParamSet all = changes_.applied_unsaved();
   for (const QString& key : v.sent.keys()) all.set(key, v.sent.value(key));
   v.sent = all;
 }
@@ -250,9 +249,9 @@ void Readback::finish_verification(bool ok) {
 // working memory; an answered save means the board stored what it holds.
 void Readback::take_verified_values(const Verification& v, const ParamSet& answered,
                                     bool any_answer) {
-  ChangeTracker& changes = board_.changes();
+  ChangeTracker& changes = changes_;
   std::optional<ParamSet> base = changes.baseline();
-  ParamSet applied = changes.applied_unsaved;
+  ParamSet applied = changes.applied_unsaved();
   QStringList moved;
   for (const QString& key : v.sent.keys()) {
     if (!answered.contains(key)) continue;
@@ -274,12 +273,12 @@ void Readback::take_verified_values(const Verification& v, const ParamSet& answe
                                 moved.join(u','));
   }
   if (fpwm_other_khz_ && answered.contains(QStringLiteral("fpwm_khz")))
-    changes.fpwm_other_khz = fpwm_other_khz_;
-  if (v.kind == Verification::Kind::Save && any_answer) {
-    applied = ParamSet();
-    changes.eeprom_dirty = false;
+    changes.set_fpwm_other_khz(fpwm_other_khz_);
+  if (v.kind == Verification::Kind::kSave && any_answer) {
+    changes.note_saved_to_eeprom();
+  } else {
+    changes.set_applied_unsaved(applied);
   }
-  changes.applied_unsaved = applied;
 }
 
 void Readback::complete_verification(const Verification& v, const ParamSet& answered,
@@ -308,12 +307,12 @@ void Readback::complete_verification(const Verification& v, const ParamSet& answ
 // board restarted from its EEPROM, so it holds its EEPROM values again and nothing applied and
 // unsaved is left on it.
 void Readback::report_lost_changes() {
-  ChangeTracker& changes = board_.changes();
-  const QList<LostChange> lost = lost_changes(changes.applied_unsaved, answered_);
+  ChangeTracker& changes = changes_;
+  const QList<LostChange> lost = lost_changes(changes.applied_unsaved(), answered_);
   if (lost.isEmpty()) {
-    if (!changes.applied_unsaved.keys().isEmpty()) {
+    if (!changes.applied_unsaved().keys().isEmpty()) {
       board_.write_apply_safe_log(QStringLiteral("unsaved changes still on the board: ") +
-                                  changes.applied_unsaved.keys().join(u','));
+                                  changes.applied_unsaved().keys().join(u','));
     }
     return;
   }
@@ -321,9 +320,7 @@ void Readback::report_lost_changes() {
   board_.status().post_arduino_result(lost_changes_text(lang, board_.board_name(), lost),
                                       kTroubleResultMs);
   board_.write_apply_safe_log(lost_changes_text(QStringLiteral("en"), board_.board_name(), lost));
-  changes.applied_unsaved = ParamSet();
-  if (changes.eeprom_dirty) {
-    changes.eeprom_dirty = false;
+  if (changes.note_board_restarted()) {
     board_.write_apply_safe_log(
         QStringLiteral("EEPROM marker cleared: the board holds its EEPROM values again"));
   }

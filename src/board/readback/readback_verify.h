@@ -13,8 +13,8 @@ namespace velmarin {
 // afterwards. A verification is a read-back limited to the ids that carry the values sent; its
 // answers are compared with what was sent, and only what the board reported moves the baseline.
 struct Verification {
-  enum class Kind { SafeApply, FullApply, Save };
-  Kind kind = Kind::SafeApply;
+  enum class Kind { kSafeApply, kFullApply, kSave };
+  Kind kind = Kind::kSafeApply;
   // Key -> the text the frames carried (every value of each frame, changed or not). For an EEPROM
   // save: what its own safe part sent; the values applied since the last save join it when the
   // verification starts.

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
-#include "board/sending/board_commands.h"
-#include "board/board_controller.h"
-#include "board/params/wire.h"
 #include "i18n/strings.h"
 
 namespace velmarin {
 
 namespace {
-
-// Every key not listed here is risky (Ks, reverse PWM, PWM frequency, divider, and any key this
-// list does not know): a new key must be shown safe before it may go out without SHIFT.
-const QStringList kSafeKeys = {"kp1",     "ki1",     "kd1",     "kp2",     "ki2",  "kd2",
-                               "pwmmin1", "pwmmax1", "pwmmin2", "pwmmax2", "lim1", "clip1",
-                               "lim2",    "clip2",   "dead1",   "dead2"};
 
 QString yes_no(bool v, bool upper) {
   if (upper) return v ? QStringLiteral("YES") : QStringLiteral("NO");
@@ -48,21 +39,44 @@ QString apply_state_name(ApplyState state) {
   return {};
 }
 
-bool is_safe_key(const QString& key) {
-  return kSafeKeys.contains(key);
+ApplyDecision decide_apply_state(const ApplyInputs& in) {
+  if (!in.has_worker) return {ApplyState::DISCONNECTED, QStringLiteral("no-connection")};
+  if (in.readback_busy) {
+    // What was sent is being read back: offering it again would send the same values twice.
+    return {ApplyState::RB_ACTIVE, in.readback_running
+                                       ? QStringLiteral("read-back in progress")
+                                       : QStringLiteral("verifying what was sent on the board")};
+  }
+  if (!in.has_baseline) {
+    return {ApplyState::RB_REQUIRED,
+            in.ini_loaded_pending
+                ? QStringLiteral("INI loaded (no baseline) \u2014 run Read-Back first")
+                : QStringLiteral("no baseline (run Read-Back first)")};
+  }
+  if (!in.errors.isEmpty()) {
+    return {ApplyState::INVALID,
+            QStringLiteral("validation: ") + first_errors(in.errors, 4, QStringLiteral("; "))};
+  }
+  if (in.changed.isEmpty()) {
+    return {ApplyState::NO_CHANGES, QStringLiteral("baseline == current"), in.ini_loaded_pending};
+  }
+  const ChangeClasses classes = classify_changes(in.changed);
+  return {
+      classes.risky.isEmpty() ? ApplyState::READY_SAFE : ApplyState::READY_RISKY,
+      QStringLiteral("safe=%1 risky=%2").arg(join_keys(classes.safe), join_keys(classes.risky))};
 }
 
-ChangeClasses classify_changes(const QStringList& keys) {
-  ChangeClasses out;
-  for (const QString& key : keys) (is_safe_key(key) ? out.safe : out.risky) << key;
-  return out;
-}
-
-QString join_keys(const QStringList& keys) {
-  return keys.isEmpty() ? QStringLiteral("-") : keys.join(u',');
-}
-
-ApplyStateMachine::ApplyStateMachine(BoardController& board) : QObject(&board), board_(board) {
+ApplyStateMachine::ApplyStateMachine(BoardContext& board, ParamFields& params,
+                                     ChangeTracker& changes, const Readback& readback,
+                                     SafeSend& safe_send, BoardCommands& commands,
+                                     std::function<QStringList()> other_boards_pending)
+    : board_(board),
+      params_(params),
+      changes_(changes),
+      readback_(readback),
+      safe_send_(safe_send),
+      commands_(commands),
+      other_boards_pending_(std::move(other_boards_pending)) {
   eval_timer_.setSingleShot(true);
   QObject::connect(&eval_timer_, &QTimer::timeout, this, [this] { eval_apply_state(); });
 }
@@ -75,53 +89,22 @@ void ApplyStateMachine::schedule_apply_state_eval(int delay_ms) {
   eval_timer_.start(std::max(0, delay_ms));
 }
 
-QStringList ApplyStateMachine::diff_from_baseline(const ParamSet& current) const {
-  const auto& baseline = board_.changes().baseline();
-  QStringList keys;
-  for (const QString& key : current.keys()) {
-    if (!baseline || !baseline->contains(key) || baseline->value(key) != current.value(key)) {
-      keys << key;
-    }
-  }
-  return keys;
-}
-
 void ApplyStateMachine::eval_apply_state() {
   eval_timer_.stop();
-  ChangeTracker& changes = board_.changes();
-  if (!board_.has_worker()) return set_apply_state(ApplyState::DISCONNECTED, "no-connection");
-  if (const Readback& rb = board_.readback(); rb.busy()) {
-    // What was sent is being read back: offering it again would send the same values twice.
-    return set_apply_state(ApplyState::RB_ACTIVE,
-                           rb.active() && !rb.verifying_now()
-                               ? QStringLiteral("read-back in progress")
-                               : QStringLiteral("verifying what was sent on the board"));
+  ApplyInputs in;
+  in.has_worker = board_.has_worker();
+  in.readback_busy = readback_.busy();
+  in.readback_running = readback_.active() && !readback_.verifying_now();
+  in.has_baseline = changes_.has_baseline();
+  in.ini_loaded_pending = changes_.ini_loaded_pending();
+  if (in.has_worker && !in.readback_busy && in.has_baseline) {
+    const Collected current = collect_params(params_);
+    in.errors = current.errors;
+    in.changed = changes_.diff_from_baseline(current.params);
   }
-  if (!changes.has_baseline()) {
-    return set_apply_state(
-        ApplyState::RB_REQUIRED,
-        changes.ini_loaded_pending
-            ? QStringLiteral("INI loaded (no baseline) \u2014 run Read-Back first")
-            : QStringLiteral("no baseline (run Read-Back first)"));
-  }
-  const Collected current = collect_params(board_.params());
-  if (!current.errors.isEmpty()) {
-    return set_apply_state(ApplyState::INVALID,
-                           QStringLiteral("validation: ") + first_errors(current.errors, 4, "; "));
-  }
-  const QStringList changed = diff_from_baseline(current.params);
-  if (changed.isEmpty()) {
-    if (changes.ini_loaded_pending) {
-      changes.ini_loaded_pending = false;
-      log(QStringLiteral("INI_PENDING_CLEARED no_diff"));
-    }
-    return set_apply_state(ApplyState::NO_CHANGES, QStringLiteral("baseline == current"));
-  }
-  const ChangeClasses classes = classify_changes(changed);
-  const QString reason =
-      QStringLiteral("safe=%1 risky=%2").arg(join_keys(classes.safe), join_keys(classes.risky));
-  set_apply_state(classes.risky.isEmpty() ? ApplyState::READY_SAFE : ApplyState::READY_RISKY,
-                  reason);
+  const ApplyDecision decision = decide_apply_state(in);
+  if (decision.clear_ini_pending) changes_.clear_ini_pending(QStringLiteral("no_diff"));
+  set_apply_state(decision.state, decision.reason);
 }
 
 void ApplyStateMachine::set_apply_state(ApplyState state, const QString& reason) {
@@ -132,18 +115,16 @@ void ApplyStateMachine::set_apply_state(ApplyState state, const QString& reason)
     log(QStringLiteral("state=%1 reason=%2").arg(apply_state_name(state), reason));
     logged_ = pair;
   }
-  const ChangeTracker& changes = board_.changes();
   badge_ = QStringLiteral("BL:%1 INI:%2 %3")
-               .arg(yes_no(changes.has_baseline(), false),
-                    yes_no(changes.ini_loaded_pending, false), apply_state_name(state));
+               .arg(yes_no(changes_.has_baseline(), false),
+                    yes_no(changes_.ini_loaded_pending(), false), apply_state_name(state));
   emit state_changed();
 }
 
 QString ApplyStateMachine::tooltip_text() const {
-  const ChangeTracker& changes = board_.changes();
   const QString first =
       QStringLiteral("Baseline:%1 | INI pending:%2 | State:%3")
-          .arg(yes_no(changes.has_baseline(), true), yes_no(changes.ini_loaded_pending, true),
+          .arg(yes_no(changes_.has_baseline(), true), yes_no(changes_.ini_loaded_pending(), true),
                apply_state_name(state_));
   QString second;
   if (state_ == ApplyState::READY_SAFE) {
@@ -179,7 +160,7 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
     ask.warning(apply_title, board_.translate(QStringLiteral("apply_blocked_no_connection")));
     return log(QStringLiteral("APPLY_BLOCKED reason=no-connection"));
   }
-  const QStringList others = board_.other_boards_pending();
+  const QStringList others = other_boards_pending_ ? other_boards_pending_() : QStringList();
   if (!others.isEmpty()) {
     const QString msg = fill(board_.translate(QStringLiteral("apply_other_boards_msg")),
                              {{"boards", others.join(QStringLiteral(", "))}});
@@ -194,16 +175,16 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
     return log(
         QStringLiteral("APPLY_BLOCKED state=%1 reason=%2").arg(apply_state_name(state), reason));
   }
-  const Collected collected = collect_params(board_.params());
+  const Collected collected = collect_params(params_);
   if (!collected.errors.isEmpty()) {
     ask.error(board_.translate(QStringLiteral("validation_title")),
               first_errors(collected.errors, 6, "; "));
     return log(QStringLiteral("APPLY_BLOCKED validation=") +
                first_errors(collected.errors, 6, ";"));
   }
-  const QStringList changed = diff_from_baseline(collected.params);
+  const QStringList changed = changes_.diff_from_baseline(collected.params);
   if (state == ApplyState::READY_SAFE) {
-    apply_safe_send(changed);  // tells the user itself when it could not send
+    safe_send_.apply_safe_send(changed);  // tells the user itself when it could not send
     return;
   }
   const ChangeClasses classes = classify_changes(changed);
@@ -222,12 +203,8 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
 
 // The baseline moves once the board has reported the values (apply_full reads them back).
 void ApplyStateMachine::run_risky_apply(const ChangeClasses& classes) {
-  if (!board_.commands().apply_full()) return;
-  ChangeTracker& changes = board_.changes();
-  if (changes.ini_loaded_pending) {
-    changes.ini_loaded_pending = false;
-    log(QStringLiteral("INI_PENDING_CLEARED after_apply_risky"));
-  }
+  if (!commands_.apply_full()) return;
+  changes_.clear_ini_pending(QStringLiteral("after_apply_risky"));
   log(QStringLiteral("RISKY_APPLY full_apply safe=%1 risky=%2")
           .arg(join_keys(classes.safe), join_keys(classes.risky)));
   schedule_apply_state_eval(50);

@@ -4,14 +4,19 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <utility>
 
+#include "board/board_context.h"
+#include "board/editing/change_tracker.h"
 #include "board/params/params.h"
+#include "board/readback/readback.h"
+#include "board/sending/board_commands.h"
+#include "board/sending/change_classes.h"
+#include "board/sending/safe_send.h"
 
 namespace velmarin {
-
-class BoardController;
 
 enum class ApplyState {
   DISCONNECTED,
@@ -26,20 +31,28 @@ enum class ApplyState {
 // The member's own name: shown in the badge, tooltip and messages, and written to the log.
 QString apply_state_name(ApplyState state);
 
-// Keys whose change may be sent alone (gains Kp/Ki/Kd, PWM limits, Max Limits, Clip, dead zone).
-// Every other key is risky: Ks, reverse PWM, PWM frequency, divider.
-bool is_safe_key(const QString& key);
-
-struct ChangeClasses {
-  QStringList safe;
-  QStringList risky;
+// What the apply state is decided from.
+struct ApplyInputs {
+  bool has_worker = false;
+  bool readback_busy = false;     // a read-back runs or a verification waits
+  bool readback_running = false;  // a read-back (not a verification) runs
+  bool has_baseline = false;
+  bool ini_loaded_pending = false;
+  QStringList errors;   // the editor's validation errors
+  QStringList changed;  // keys whose value differs from the baseline
 };
-ChangeClasses classify_changes(const QStringList& keys);
 
-// "a,b" or "-" for an empty list.
-QString join_keys(const QStringList& keys);
+struct ApplyDecision {
+  ApplyState state = ApplyState::DISCONNECTED;
+  QString reason;
+  // Nothing differs from the board: INI values loaded earlier are no longer pending.
+  bool clear_ini_pending = false;
+  friend bool operator==(const ApplyDecision&, const ApplyDecision&) = default;
+};
 
-enum class SafeSendOutcome { Sent, Refused, Dropped };
+// The apply state for `in`, first matching rule wins: no connection, a read-back or verification
+// under way, no baseline, invalid fields, nothing changed, then safe or risky by the changed keys.
+ApplyDecision decide_apply_state(const ApplyInputs& in);
 
 // Governs what edited parameters may be sent to the board and how: evaluates the state from the
 // baseline and the editor, keeps the badge and tooltip texts, and handles a press of Apply (safe
@@ -48,7 +61,10 @@ enum class SafeSendOutcome { Sent, Refused, Dropped };
 class ApplyStateMachine : public QObject {
   Q_OBJECT
  public:
-  explicit ApplyStateMachine(BoardController& board);
+  // `other_boards_pending`: names of the other boards whose apply state is ready to send.
+  ApplyStateMachine(BoardContext& board, ParamFields& params, ChangeTracker& changes,
+                    const Readback& readback, SafeSend& safe_send, BoardCommands& commands,
+                    std::function<QStringList()> other_boards_pending);
 
   ApplyState state() const { return state_; }
   const QString& reason() const { return reason_; }
@@ -64,15 +80,8 @@ class ApplyStateMachine : public QObject {
   void eval_apply_state();
   void set_apply_state(ApplyState state, const QString& reason);
 
-  // Keys of `current` whose text differs from the baseline (all of them without a baseline).
-  QStringList diff_from_baseline(const ParamSet& current) const;
-
   // The Apply button's press. shift_held: SHIFT was down during the press.
   void apply_click(bool shift_held);
-  // Sends the safe changes among `changed`. Sent means queued: the values are then read back from
-  // the board, and the baseline moves to what it reports. With `sent`, the caller verifies (an
-  // EEPROM save reads back after the board's save pause) and gets what the frames carried.
-  SafeSendOutcome apply_safe_send(const QStringList& changed, ParamSet* sent = nullptr);
 
  signals:
   // State, reason, badge or button enablement may have changed.
@@ -80,12 +89,16 @@ class ApplyStateMachine : public QObject {
 
  private:
   void apply_click_locked(bool shift_held);
-  // Connection and baseline present; otherwise the user is told why and false is returned.
-  bool safe_send_may_start();
   void run_risky_apply(const ChangeClasses& classes);
   void log(const QString& message) const;
 
-  BoardController& board_;
+  BoardContext& board_;
+  ParamFields& params_;
+  ChangeTracker& changes_;
+  const Readback& readback_;
+  SafeSend& safe_send_;
+  BoardCommands& commands_;
+  std::function<QStringList()> other_boards_pending_;
   ApplyState state_ = ApplyState::DISCONNECTED;
   QString reason_ = QStringLiteral("init");
   std::optional<std::pair<ApplyState, QString>> logged_;

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "board/sending/apply_state.h"
-#include "board/board_controller.h"
 #include "board/params/wire.h"
+#include "board/sending/change_classes.h"
 #include "i18n/strings.h"
 
 namespace velmarin {
@@ -18,7 +17,13 @@ struct FullSet {
   std::array<std::array<int, kMotorValues>, 2> motor{};  // [0]: motor 1
 };
 
-BoardCommands::BoardCommands(BoardController& board) : QObject(&board), board_(board) {}
+BoardCommands::BoardCommands(BoardContext& board, ParamFields& params, ChangeTracker& changes,
+                             Readback& readback, SafeSend& safe_send)
+    : board_(board),
+      params_(params),
+      changes_(changes),
+      readback_(readback),
+      safe_send_(safe_send) {}
 
 namespace {
 
@@ -50,18 +55,19 @@ struct PendingForSave {
   QStringList held_back;  // valid edits not sent because others are invalid
 };
 
-PendingForSave pending_for_save(BoardController& board) {
+PendingForSave pending_for_save(ParamFields& params, const ChangeTracker& changes,
+                                const Readback& readback) {
   PendingForSave out;
   try {
-    const Collected c = collect_params(board.params());
-    const QStringList diff = board.apply().diff_from_baseline(c.params);
+    const Collected c = collect_params(params);
+    const QStringList diff = changes.diff_from_baseline(c.params);
     if (!c.errors.isEmpty()) {
       out.invalid = c.errors;
-      if (board.changes().has_baseline()) out.held_back = diff;
+      if (changes.has_baseline()) out.held_back = diff;
       return out;
     }
     // A value already on its way and being read back is not sent a second time.
-    const ParamSet in_flight = board.readback().in_flight();
+    const ParamSet in_flight = readback.in_flight();
     for (const QString& key : diff) {
       if (!in_flight.contains(key) || in_flight.value(key) != c.params.value(key)) {
         out.changed << key;
@@ -99,7 +105,7 @@ void read_motor_values(ParamFields& f, int motor, int first, int last, FullSet& 
 }  // namespace
 
 bool BoardCommands::read_full_set(FullSet& v) {
-  ParamFields& f = board_.params();
+  ParamFields& f = params_;
   try {
     const IntRange fpwm = full_apply_range(QStringLiteral("fpwm_khz"));
     const IntRange div = full_apply_range(QStringLiteral("fpid_div"));
@@ -125,7 +131,7 @@ bool BoardCommands::read_full_set(FullSet& v) {
 // The limit is where the board cuts the motor out; a clip below it would let targets reach the
 // cut-out, so the clip sent is raised to the limit (and the field shows it).
 void BoardCommands::fix_clips(FullSet& v) {
-  ParamFields& f = board_.params();
+  ParamFields& f = params_;
   for (int motor : {1, 2}) {
     int& clip = v.motor[motor - 1][kClip];
     const int lim = v.motor[motor - 1][kLim];
@@ -147,20 +153,19 @@ bool BoardCommands::apply_full() {
   if (!queue_full_set(v, &any_queued, &fpwm_sent)) {
     // Nothing is claimed as applied. Frames that did go out may have changed the board's working
     // values, which its EEPROM does not hold yet.
-    if (any_queued) board_.changes().eeprom_dirty = true;
+    if (any_queued) changes_.note_partly_sent();
     board_.write_apply_safe_log(QStringLiteral("FULL_APPLY_FAILED tx_drop"));
     board_.prompter().warning(board_.translate(QStringLiteral("apply_title")),
                               board_.translate(QStringLiteral("apply_tx_drop")));
     return false;
   }
-  board_.changes().ui_dirty = false;
-  board_.changes().eeprom_dirty = true;
+  changes_.note_editor_sent();
   board_.post_arduino_status(QStringLiteral("APPLIED (full params sent)"), 5000);
   // Queued is not done: the board's answers move the baseline.
   Verification check;
-  check.kind = Verification::Kind::FullApply;
+  check.kind = Verification::Kind::kFullApply;
   check.sent = full_set_values(v, fpwm_sent);
-  board_.readback().verify(std::move(check));
+  readback_.verify(std::move(check));
   return true;
 }
 
@@ -189,13 +194,12 @@ bool BoardCommands::queue_full_set(const FullSet& v, bool* any_queued, bool* fpw
   // The PWM frequency is sent only when the user changed it against what the board holds: a
   // board running at another frequency is never switched as a side effect of other edits. The
   // second value keeps the board's other timer as it reported it.
-  const auto& baseline = board_.changes().baseline();
+  const auto& baseline = changes_.baseline();
   const QString fpwm = QString::number(v.fpwm);
   if (baseline && baseline->value(QStringLiteral("fpwm_khz")) == fpwm) {
     board_.write_apply_safe_log(QStringLiteral("fpwm unchanged, not sent"));
   } else {
-    count(
-        board_.send_byte_pair(kPwmFreq, v.fpwm, board_.changes().fpwm_other_khz.value_or(v.fpwm)));
+    count(board_.send_byte_pair(kPwmFreq, v.fpwm, changes_.fpwm_other_khz().value_or(v.fpwm)));
     *fpwm_sent = true;
   }
   *any_queued = queued > 0;
@@ -204,31 +208,29 @@ bool BoardCommands::queue_full_set(const FullSet& v, bool* any_queued, bool* fpw
 
 void BoardCommands::enable_board() {
   if (!require_worker()) return;
-  auto w = board_.worker();
-  if (!w || !w->send(wire::enable_command())) {
+  if (!board_.send_command(wire::enable_command())) {
     board_.report_not_sent(QStringLiteral("Enable (ena)"));
     return;
   }
   board_.post_arduino_status(QStringLiteral("ENABLE sent"), 5000);
-  emit board_.enabled();  // the motion side starts UDP input when that mode is chosen
+  emit enabled();
 }
 
 bool BoardCommands::save_eeprom(bool show_popup) {
   if (!require_worker()) return false;
-  const PendingForSave pending = pending_for_save(board_);
+  const PendingForSave pending = pending_for_save(params_, changes_, readback_);
   ParamSet sent;
   // The safe send tells the user itself when it refuses or could not send.
   if (!pending.changed.isEmpty() &&
-      board_.apply().apply_safe_send(pending.changed, &sent) != SafeSendOutcome::Sent) {
+      safe_send_.apply_safe_send(pending.changed, &sent) != SafeSendOutcome::kSent) {
     return false;
   }
-  auto w = board_.worker();
-  if (!w || !w->send(wire::save_command())) {
+  if (!board_.send_command(wire::save_command())) {
     board_.report_not_sent(QStringLiteral("Save EEPROM (sav)"));
     return false;
   }
   Verification check;
-  check.kind = Verification::Kind::Save;
+  check.kind = Verification::Kind::kSave;
   check.sent = sent;
   check.unsent_invalid = pending.invalid;
   check.unsent_valid = pending.held_back;
@@ -244,7 +246,7 @@ bool BoardCommands::save_eeprom(bool show_popup) {
   const QString sent_text = board_.translate(QStringLiteral("sav_sent"));
   board_.status().post_arduino_result(
       unsent.isEmpty() ? sent_text : sent_text + QStringLiteral(" \u2014 ") + unsent, 0);
-  board_.readback().verify(std::move(check), kSavePauseMs);
+  readback_.verify(std::move(check), kSavePauseMs);
   return true;
 }
 

@@ -2,9 +2,13 @@
 
 #include <QObject>
 
-namespace velmarin {
+#include "board/board_context.h"
+#include "board/editing/change_tracker.h"
+#include "board/params/params.h"
+#include "board/readback/readback.h"
+#include "board/sending/safe_send.h"
 
-class BoardController;
+namespace velmarin {
 
 // The operations that change the board itself: the full parameter send, the enable command and
 // the EEPROM save. Parameter edits reach the board only through these and the safe send; nothing
@@ -12,7 +16,8 @@ class BoardController;
 class BoardCommands : public QObject {
   Q_OBJECT
  public:
-  explicit BoardCommands(BoardController& board);
+  BoardCommands(BoardContext& board, ParamFields& params, ChangeTracker& changes,
+                Readback& readback, SafeSend& safe_send);
 
   // Sends the complete parameter set: 15 frames, and the PWM frequency only when it differs from
   // what this board holds. True when every frame was queued. False when it stopped before
@@ -27,6 +32,10 @@ class BoardCommands : public QObject {
   // With an invalid field only `sav` goes out, and the result names the edits left unsent.
   bool save_eeprom(bool show_popup = true);
 
+ signals:
+  // The enable command was queued (the motion side starts UDP input when that mode is chosen).
+  void enabled();
+
  private:
   bool require_worker();
   bool read_full_set(struct FullSet& values);
@@ -35,7 +44,11 @@ class BoardCommands : public QObject {
   // `fpwm_sent`: the PWM frequency frame went out.
   bool queue_full_set(const struct FullSet& values, bool* any_queued, bool* fpwm_sent);
 
-  BoardController& board_;
+  BoardContext& board_;
+  ParamFields& params_;
+  ChangeTracker& changes_;
+  Readback& readback_;
+  SafeSend& safe_send_;
 };
 
 }  // namespace velmarin

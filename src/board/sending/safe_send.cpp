@@ -1,11 +1,10 @@
-// The safe send: only the safe changes go to the board, group by group; the risky ones stay
-// pending. What the frames carried is then read back from the board. Part of ApplyStateMachine.
+#include "board/sending/safe_send.h"
+
 #include <QMap>
 #include <algorithm>
 
-#include "board/sending/apply_state.h"
-#include "board/board_controller.h"
 #include "board/params/wire.h"
+#include "board/sending/change_classes.h"
 
 namespace velmarin {
 
@@ -30,7 +29,7 @@ struct SafeFrames {
 // Queues the frames of every group with a safe change, in wire order. A frame carries two values,
 // so a group goes out whole: all three gains of a motor, both PWM limits, limit and clip, and a
 // dead zone with the baseline's reverse PWM.
-SafeFrames queue_safe_groups(BoardController& board, const QStringList& safe, const ParamSet& now,
+SafeFrames queue_safe_groups(BoardContext& board, const QStringList& safe, const ParamSet& now,
                              long long rev1, long long rev2) {
   SafeFrames out;
   auto v = [&now](const char* key) { return now.value(QLatin1String(key)).toLongLong(); };
@@ -71,14 +70,18 @@ SafeFrames queue_safe_groups(BoardController& board, const QStringList& safe, co
 
 }  // namespace
 
-bool ApplyStateMachine::safe_send_may_start() {
+SafeSend::SafeSend(BoardContext& board, ParamFields& params, ChangeTracker& changes,
+                   Readback& readback)
+    : board_(board), params_(params), changes_(changes), readback_(readback) {}
+
+bool SafeSend::may_start() {
   Prompter& ask = board_.prompter();
   if (!board_.has_worker()) {
     ask.warning(board_.translate(QStringLiteral("popup_need_connect_title")),
                 board_.translate(QStringLiteral("popup_need_connect_msg")));
     return false;
   }
-  if (!board_.changes().has_baseline()) {
+  if (!changes_.has_baseline()) {
     ask.warning(board_.translate(QStringLiteral("apply_title")),
                 board_.translate(QStringLiteral("apply_need_readback")));
     return false;
@@ -86,19 +89,18 @@ bool ApplyStateMachine::safe_send_may_start() {
   return true;
 }
 
-SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed, ParamSet* sent) {
-  if (!safe_send_may_start()) return SafeSendOutcome::Refused;
+SafeSendOutcome SafeSend::apply_safe_send(const QStringList& changed, ParamSet* sent) {
+  if (!may_start()) return SafeSendOutcome::kRefused;
   Prompter& ask = board_.prompter();
-  ChangeTracker& changes = board_.changes();
-  const Collected current = collect_params(board_.params());
+  const Collected current = collect_params(params_);
   if (!current.errors.isEmpty()) {
     ask.error(board_.translate(QStringLiteral("validation_title")),
               current.errors.mid(0, 6).join("; "));
-    return SafeSendOutcome::Refused;
+    return SafeSendOutcome::kRefused;
   }
 
   const ChangeClasses classes = classify_changes(changed);
-  const ParamSet old_baseline = *changes.baseline();
+  const ParamSet old_baseline = *changes_.baseline();
   const ParamSet& now = current.params;
   const long long rev1 = baseline_rev(old_baseline, now, QStringLiteral("pwmrev1"));
   const long long rev2 = baseline_rev(old_baseline, now, QStringLiteral("pwmrev2"));
@@ -107,19 +109,16 @@ SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed, P
   if (frames.refused > 0) {
     // Nothing is claimed as applied: the baseline stays and the edits stay pending. Frames that
     // did go out may have changed the board's working values, which EEPROM does not hold yet.
-    if (frames.queued > 0) changes.eeprom_dirty = true;
-    log(QStringLiteral("SAFE_APPLY_FAILED tx_drop"));
+    if (frames.queued > 0) changes_.note_partly_sent();
+    board_.write_apply_safe_log(QStringLiteral("SAFE_APPLY_FAILED tx_drop"));
     ask.warning(board_.translate(QStringLiteral("apply_title")),
                 board_.translate(QStringLiteral("apply_tx_drop")));
-    return SafeSendOutcome::Dropped;
+    return SafeSendOutcome::kDropped;
   }
-  changes.ui_dirty = false;
-  changes.eeprom_dirty = true;
-  if (changes.ini_loaded_pending) {
-    changes.ini_loaded_pending = false;
-    log(QStringLiteral("INI_PENDING_CLEARED after_apply_safe"));
-  }
-  log(QStringLiteral("SAFE_APPLY safe=%1 risky_preserved=%2 sent_frames=%3 preserved_pwmrev1=%4 "
+  changes_.note_editor_sent();
+  changes_.clear_ini_pending(QStringLiteral("after_apply_safe"));
+  board_.write_apply_safe_log(
+      QStringLiteral("SAFE_APPLY safe=%1 risky_preserved=%2 sent_frames=%3 preserved_pwmrev1=%4 "
                      "preserved_pwmrev2=%5")
           .arg(join_keys(classes.safe), join_keys(classes.risky), join_keys(frames.labels))
           .arg(rev1)
@@ -130,12 +129,12 @@ SafeSendOutcome ApplyStateMachine::apply_safe_send(const QStringList& changed, P
     *sent = frames.sent;
   } else {
     Verification check;
-    check.kind = Verification::Kind::SafeApply;
+    check.kind = Verification::Kind::kSafeApply;
     check.sent = frames.sent;
-    board_.readback().verify(std::move(check));
+    readback_.verify(std::move(check));
   }
-  schedule_apply_state_eval(50);
-  return SafeSendOutcome::Sent;
+  changes_.request_evaluation(50);
+  return SafeSendOutcome::kSent;
 }
 
 }  // namespace velmarin

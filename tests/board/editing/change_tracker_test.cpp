@@ -14,7 +14,7 @@ TEST(ChangeTrackingAlone, NoBaselineUntilABoardIsReadBack) {
   BoardController board("Board 1");
   test::pump_for(300);
   EXPECT_FALSE(board.changes().has_baseline());
-  EXPECT_FALSE(board.changes().ui_dirty);
+  EXPECT_FALSE(board.changes().ui_dirty());
 }
 
 TEST_F(ChangeTracking, ConnectingClearsTheBaselineAndAsksForARead) {
@@ -35,11 +35,11 @@ TEST_F(ChangeTracking, HighlightFollowsTheValueButUnsavedStays) {
   f().v_kp1.set("12");
   settle(150);
   EXPECT_TRUE(c.is_pending("kp1"));
-  EXPECT_TRUE(c.ui_dirty);
+  EXPECT_TRUE(c.ui_dirty());
   f().v_kp1.set(" 000 ");  // the baseline value again, written differently
   settle(150);
   EXPECT_FALSE(c.is_pending("kp1"));
-  EXPECT_TRUE(c.ui_dirty);
+  EXPECT_TRUE(c.ui_dirty());
   EXPECT_TRUE(c.has_pending_changes());
 }
 
@@ -63,7 +63,7 @@ TEST_F(ChangeTracking, ResetButtonWritesTheBaselineBack) {
   EXPECT_EQ(f().v_kd2.get(), "0");
   settle(100);
   EXPECT_FALSE(board().changes().is_pending("kd2"));
-  EXPECT_TRUE(board().changes().ui_dirty);  // the reset is an edit like any other
+  EXPECT_TRUE(board().changes().ui_dirty());  // the reset is an edit like any other
 }
 
 // Keystrokes are not finished values: the rule leaves both fields as typed (the tuning editor
@@ -91,8 +91,8 @@ TEST_F(ChangeTracking, SuppressedWritesAreNotEditsButTheClipRuleStillHolds) {
     f().v_clip1.set("30");
     f().v_lim2.set("300");
   }
-  EXPECT_FALSE(c.suppress_dirty);
-  EXPECT_FALSE(c.ui_dirty);
+  EXPECT_FALSE(c.suppress_dirty());
+  EXPECT_FALSE(c.ui_dirty());
   EXPECT_EQ(f().v_clip1.get(), "40");
   EXPECT_EQ(f().v_lim2.get(), "255");
   EXPECT_EQ(f().v_clip2.get(), "255");
@@ -103,13 +103,13 @@ TEST_F(ChangeTracking, DisconnectClearsBaselineAndEveryHighlight) {
   connect_board();
   f().v_kp1.set("12");
   f().v_dead2.set("3");
-  c.ini_loaded_pending = true;
+  c.note_ini_loaded();
   settle(100);
   ASSERT_EQ(c.pending_keys().size(), 2);
   board().disconnect();
   settle(100);
   EXPECT_FALSE(c.has_baseline());
-  EXPECT_FALSE(c.ini_loaded_pending);
+  EXPECT_FALSE(c.ini_loaded_pending());
   EXPECT_TRUE(c.pending_keys().isEmpty());
   EXPECT_EQ(f().v_kp1.get(), "12");  // the editor keeps what the user typed
 }

@@ -100,10 +100,10 @@ TEST_F(TuningEditorTest, CommitKeepsEveryNumberValidationAccepts) {
 }
 
 TEST_F(TuningEditorTest, CommitRewritesTheSameTextAsAnEdit) {
-  board().changes().ui_dirty = false;
+  board().changes().note_editor_captured();
   board().tuning().tune_commit(f().v_kp1, tune_spec("kp"));
   EXPECT_EQ(f().v_kp1.get(), "0");
-  EXPECT_TRUE(board().changes().ui_dirty);
+  EXPECT_TRUE(board().changes().ui_dirty());
 }
 
 // "7x" in PWM min, then Apply (which commits the entry as it takes the focus): the text stays,
@@ -352,7 +352,7 @@ TEST_F(TuningEditorTest, ResetThenRestoreOfAMotorLeavesNothingPending) {
   ASSERT_TRUE(board().changes().is_pending("fpid_div"));
   ASSERT_EQ(board().apply().state(), ApplyState::READY_RISKY);
 
-  board().tuning().tune_restore_motor(1);
+  board().restore_motor(1);
   ASSERT_TRUE(board().readback_active());
   auto answer = [&](char id, int v1, int v2) {
     board().readback().on_frame_worker(Frame{static_cast<std::uint8_t>(id),
@@ -375,7 +375,7 @@ TEST_F(TuningEditorTest, ResetThenRestoreOfAMotorLeavesNothingPending) {
       << board().changes().pending_keys().values().join(',').toStdString();
   EXPECT_EQ(f().v_div1.get(), "4");
   EXPECT_EQ(f().v_div2.get(), "4");
-  EXPECT_FALSE(board().changes().ui_dirty);
+  EXPECT_FALSE(board().changes().ui_dirty());
   EXPECT_EQ(board().apply().state(), ApplyState::NO_CHANGES);
 }
 

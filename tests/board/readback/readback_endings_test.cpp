@@ -116,17 +116,17 @@ namespace {
 // hold its second timer, or a later frequency change would overwrite that timer with the first.
 TEST_F(ReadbackEndings, AFrequencyAnsweredBeforeTheWideningIsKept) {
   board().readback().abort();
-  board().tuning().tune_restore_motor(1);
+  board().restore_motor(1);
   ASSERT_TRUE(board().readback_active());
   ASSERT_EQ(board().readback().motor_filter(), 1);
   answer(wire::kPwmFreq, 20, 7);
   EXPECT_NE(board().params().v_fpwm_khz.get(), "20") << "a one-motor read-back left it alone";
-  board().tuning().tune_restore_motor(2);
+  board().restore_motor(2);
   answer_all_except("");
   ASSERT_TRUE(wait_finished());
   ASSERT_TRUE(board().changes().has_baseline());
   EXPECT_EQ(board().changes().baseline()->value("fpwm_khz"), "20");
-  EXPECT_EQ(board().changes().fpwm_other_khz, std::optional<int>(7));
+  EXPECT_EQ(board().changes().fpwm_other_khz(), std::optional<int>(7));
   EXPECT_EQ(board().params().v_fpwm_khz.get(), "20");
 }
 

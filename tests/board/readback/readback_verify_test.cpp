@@ -38,14 +38,14 @@ TEST(Verification, AnswersAreSortedIntoVerifiedMismatchedAndUnanswered) {
   EXPECT_EQ(verification_text("pl", v, r, true),
             "APPLIED SAFE \u2014 kp1: wysłano 450, płytka ma 400; niezweryfikowane (brak "
             "odpowiedzi): lim1");
-  v.kind = Verification::Kind::FullApply;
+  v.kind = Verification::Kind::kFullApply;
   EXPECT_EQ(verification_text("en", v, compare_with_board(sent, sent), true),
             "APPLIED (full params) \u2014 verified on the board");
 }
 
 TEST(Verification, AnEepromSaveIsWordedByWhatTheBoardSaidAfterIt) {
   Verification v;
-  v.kind = Verification::Kind::Save;
+  v.kind = Verification::Kind::kSave;
   const ParamSet applied = set_of({{"kp1", "450"}});
   struct Case {
     const char* name;

@@ -46,7 +46,7 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
       {[&] { connect_board(201, false); }, ApplyState::RB_REQUIRED,
        "no baseline (run Read-Back first)"},
       {[&] {
-         board().changes().ini_loaded_pending = true;
+         board().changes().note_ini_loaded();
          a.eval_apply_state();
        },
        ApplyState::RB_REQUIRED, "INI loaded (no baseline) \u2014 run Read-Back first"},
@@ -69,10 +69,10 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
 TEST_F(ApplyStates, SameStateTwiceIsLoggedOnceAndNoDiffClearsTheIniMark) {
   connect_board();
   const qsizetype mark = apply_log().size();
-  board().changes().ini_loaded_pending = true;
+  board().changes().note_ini_loaded();
   board().apply().eval_apply_state();
   board().apply().eval_apply_state();
-  EXPECT_FALSE(board().changes().ini_loaded_pending);
+  EXPECT_FALSE(board().changes().ini_loaded_pending());
   EXPECT_EQ(apply_log_since(mark), QStringList{"INI_PENDING_CLEARED no_diff"});
   f().v_kp2.set("3");
   board().apply().eval_apply_state();
@@ -122,7 +122,7 @@ TEST_F(ApplyStates, RefusedPressesExplainThemselves) {
     EXPECT_EQ(prompter_.asked[0].title, c.title) << c.name;
     EXPECT_EQ(prompter_.asked[0].text, c.text) << c.name;
     EXPECT_EQ(apply_log().last(), c.log) << c.name;
-    EXPECT_FALSE(board().changes().eeprom_dirty) << c.name << ": nothing was sent";
+    EXPECT_FALSE(board().changes().eeprom_dirty()) << c.name << ": nothing was sent";
   }
 }
 
@@ -155,12 +155,12 @@ TEST_F(ApplyStates, SafeSendMovesTheBaselineOnlyToWhatTheBoardReports) {
   f().v_pwmmax1.set("9");
   settle();
   ASSERT_EQ(board().apply().state(), ApplyState::READY_RISKY);
-  const auto changed = board().apply().diff_from_baseline(collect_params(f()).params);
-  EXPECT_EQ(board().apply().apply_safe_send(changed), SafeSendOutcome::Sent);
+  const auto changed = board().changes().diff_from_baseline(collect_params(f()).params);
+  EXPECT_EQ(board().safe_send().apply_safe_send(changed), SafeSendOutcome::kSent);
   const ChangeTracker& c = board().changes();
   EXPECT_EQ(c.baseline()->value("kp1"), "0") << "not before the board has answered";
-  EXPECT_FALSE(c.ui_dirty);
-  EXPECT_TRUE(c.eeprom_dirty);
+  EXPECT_FALSE(c.ui_dirty());
+  EXPECT_TRUE(c.eeprom_dirty());
   EXPECT_TRUE(apply_log().contains(
       "SAFE_APPLY safe=kp1,pwmmax1,clip1,dead1 risky_preserved=pwmrev1 "
       "sent_frames=D/G/J,P,V(dead),S preserved_pwmrev1=0 preserved_pwmrev2=0"));
@@ -176,7 +176,7 @@ TEST_F(ApplyStates, SafeSendMovesTheBaselineOnlyToWhatTheBoardReports) {
   EXPECT_EQ(c.baseline()->value("kp1"), "5");
   EXPECT_EQ(c.baseline()->value("dead1"), "3");
   EXPECT_EQ(c.baseline()->value("pwmrev1"), "0");
-  EXPECT_EQ(c.applied_unsaved.keys(), (QStringList{"kp1", "pwmmax1", "clip1", "dead1"}));
+  EXPECT_EQ(c.applied_unsaved().keys(), (QStringList{"kp1", "pwmmax1", "clip1", "dead1"}));
   EXPECT_EQ(board().var_arduino_status().get(),
             "Arduino: APPLIED SAFE \u2014 verified on the board");
   EXPECT_TRUE(apply_log().contains(
@@ -214,11 +214,11 @@ TEST_F(ApplyStates, AnswersThatContradictOrMissTheSendKeepTheEditPending) {
   const ChangeTracker& c = board().changes();
   EXPECT_EQ(c.baseline()->value("kp1"), "0");
   EXPECT_EQ(c.baseline()->value("lim2"), "0");
-  EXPECT_TRUE(c.applied_unsaved.keys().isEmpty()) << "nothing was taken by the board";
+  EXPECT_TRUE(c.applied_unsaved().keys().isEmpty()) << "nothing was taken by the board";
   settle();
   EXPECT_EQ(board().apply().state(), ApplyState::READY_SAFE);
   EXPECT_EQ(c.pending_keys(), (QSet<QString>{"kp1", "lim2", "clip2"}));
-  EXPECT_TRUE(c.ui_dirty);
+  EXPECT_TRUE(c.ui_dirty());
 }
 
 TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
@@ -239,12 +239,12 @@ TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
   EXPECT_EQ(board().changes().baseline()->value("ks1"), "0");
 
   prompter_.answers = {true};
-  board().changes().ini_loaded_pending = true;
+  board().changes().note_ini_loaded();
   board().apply().apply_click(true);
   const ChangeTracker& c = board().changes();
-  EXPECT_FALSE(c.ui_dirty);
-  EXPECT_TRUE(c.eeprom_dirty);
-  EXPECT_FALSE(c.ini_loaded_pending);
+  EXPECT_FALSE(c.ui_dirty());
+  EXPECT_TRUE(c.eeprom_dirty());
+  EXPECT_FALSE(c.ini_loaded_pending());
   EXPECT_EQ(apply_log().mid(apply_log().size() - 2),
             (QStringList{"INI_PENDING_CLEARED after_apply_risky",
                          "RISKY_APPLY full_apply safe=kp2 risky=ks1"}));
@@ -291,8 +291,8 @@ TEST_F(ApplyStates, RefusedFramesMakeTheSafeSendReportATxDropAndClaimNothing) {
   // Nothing was sent, so nothing is claimed: the edits stay pending and unsaved.
   const ChangeTracker& c = board().changes();
   EXPECT_EQ(c.baseline()->value("pwmmax1"), "0");
-  EXPECT_TRUE(c.ui_dirty);
-  EXPECT_FALSE(c.eeprom_dirty);
+  EXPECT_TRUE(c.ui_dirty());
+  EXPECT_FALSE(c.eeprom_dirty());
   settle();
   EXPECT_EQ(board().apply().state(), ApplyState::READY_SAFE);
   EXPECT_NE(board().var_arduino_status().get(), "Arduino: APPLIED SAFE (selected params sent)");

@@ -37,12 +37,12 @@ TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
     const QString before = f().field(key)->get();
     f().field(key)->set(text);
     prompter_.clear();
-    board().changes().eeprom_dirty = false;
+    board().changes().note_saved_to_eeprom();
     EXPECT_FALSE(board().commands().apply_full()) << key;
     ASSERT_EQ(prompter_.asked.size(), 1u) << key;
     EXPECT_EQ(prompter_.asked[0].title, "Validation");
     EXPECT_EQ(prompter_.asked[0].text, message);
-    EXPECT_FALSE(board().changes().eeprom_dirty) << key;
+    EXPECT_FALSE(board().changes().eeprom_dirty()) << key;
     EXPECT_TRUE(handed_to_worker().isEmpty()) << key << ": nothing may go out";
     f().field(key)->set(before);
   }
@@ -62,11 +62,11 @@ TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
   EXPECT_TRUE(handed_to_worker().isEmpty());
 
   f().v_kp1.set("0");
-  board().changes().ui_dirty = true;
+  board().changes().note_edited();
   EXPECT_TRUE(board().commands().apply_full());
   EXPECT_EQ(handed_to_worker().size(), 15) << "the PWM frequency is unchanged";
-  EXPECT_FALSE(board().changes().ui_dirty);
-  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_FALSE(board().changes().ui_dirty());
+  EXPECT_TRUE(board().changes().eeprom_dirty());
   // Sent, then read back: the 15 frames' ids (the divider's answer is Y).
   EXPECT_EQ(board().var_arduino_status().get(), "Arduino: Verifying on the board: 0/15");
 }
@@ -75,10 +75,10 @@ TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
 // and nothing is claimed before. Here nothing was applied, so one answer is all there is.
 TEST_F(BoardCommandsTest, EepromSaveWithNothingPendingWaitsForTheBoardsAnswer) {
   connect_board();
-  board().changes().eeprom_dirty = true;
+  board().changes().note_partly_sent();
   EXPECT_TRUE(board().commands().save_eeprom(true));
   EXPECT_TRUE(prompter_.asked.empty());
-  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_TRUE(board().changes().eeprom_dirty());
   EXPECT_EQ(board().var_arduino_status().get(),
             "Arduino: EEPROM save (sav) sent \u2014 reading the board back after its save pause");
   EXPECT_EQ(board().apply().state(), ApplyState::RB_ACTIVE);
@@ -92,15 +92,15 @@ TEST_F(BoardCommandsTest, EepromSaveWithNothingPendingWaitsForTheBoardsAnswer) {
   EXPECT_EQ(prompter_.asked[0].kind, "information");
   EXPECT_EQ(prompter_.asked[0].title, "EEPROM");
   EXPECT_EQ(prompter_.asked[0].text, said);
-  EXPECT_FALSE(board().changes().eeprom_dirty);
+  EXPECT_FALSE(board().changes().eeprom_dirty());
   EXPECT_EQ(board().var_arduino_status().get(), "Arduino: " + said);
 
   // A board that stays silent after the save: nothing is claimed, the marker stays.
-  board().changes().eeprom_dirty = true;
+  board().changes().note_partly_sent();
   EXPECT_TRUE(board().commands().save_eeprom(false));
   ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }, 15000));
   EXPECT_EQ(prompter_.asked.size(), 1u);
-  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_TRUE(board().changes().eeprom_dirty());
   EXPECT_EQ(board().var_arduino_status().get(),
             "Arduino: EEPROM save (sav) sent \u2014 the board did not answer afterwards: not "
             "verified");
@@ -111,11 +111,11 @@ TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
   board().disconnect();
   connect_board(201, false);  // connected again, not read back
   f().v_kp1.set("9");
-  board().changes().eeprom_dirty = true;
+  board().changes().note_partly_sent();
   EXPECT_FALSE(board().commands().save_eeprom(true));
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].text, "Read-back baseline missing. Run Read-back first.");
-  EXPECT_TRUE(board().changes().eeprom_dirty);
+  EXPECT_TRUE(board().changes().eeprom_dirty());
   EXPECT_TRUE(handed_to_worker().isEmpty()) << "neither parameters nor sav";
 }
 
