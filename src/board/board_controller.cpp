@@ -142,7 +142,7 @@ void BoardController::connect() {
   feedback_seen_[1] = false;
   last_answer_s_ = 0.0;
   link_opened_s_ = 0.0;
-  link_text_.clear();
+  connection_line_.reset_link();
   connect_serial_.fetch_add(1);
   BoardConfig cfg{board_name_, com.port, kBaud};
   auto worker = std::make_shared<SerialBoardWorker>(
@@ -164,8 +164,6 @@ void BoardController::connect() {
   QTimer::singleShot(250, this,
                      [this, weak = std::weak_ptr(worker)] { manual_targets_after_connect(weak); });
   start_reading_the_board(QStringLiteral("connect"));
-  shown_silence_s_ = 0;
-  var_conn_warning.set(0);
   silence_timer_.start();
   modes_.refresh_hold();
   emit connection_changed(true);
@@ -178,7 +176,7 @@ bool BoardController::refuse_port_held_elsewhere(const QString& port) {
   if (holder.isEmpty()) return false;
   const QString text = fill(translate(QStringLiteral("conn_port_in_this_program")),
                             {{QStringLiteral("port"), port}, {QStringLiteral("holder"), holder}});
-  var_conn.set(board_name_ + QStringLiteral(": ") + text);
+  connection_line_.show_refusal(text);
   write_apply_safe_log(QStringLiteral("connect refused: %1 is held by %2").arg(port, holder));
   prompter().error(QStringLiteral("COM"), text);
   return true;
@@ -258,16 +256,9 @@ void BoardController::disconnect() {
   connected_ = false;
   connection_state_ = ConnectionState::kDisconnected;
   silence_timer_.stop();
-  link_text_.clear();
-  shown_silence_s_ = 0;
-  var_conn_warning.set(0);
+  connection_line_.reset_link();
   modes_.refresh_hold();
-  // What a board reported about its motors says nothing once the link is gone.
-  cut_out_flags_.store(-1);
-  shown_cut_out_flags_ = 0;
-  m1.cut_out.store(false);
-  m2.cut_out.store(false);
-  var_cut_out.set(QString());
+  connection_line_.forget_cut_out();
   connection_port_.clear();
   changes_.clear_baseline();
   apply_.schedule_apply_state_eval(10);
@@ -280,24 +271,11 @@ void BoardController::disconnect() {
 }
 
 void BoardController::refresh_connection_text() {
-  QString text;
-  if (connection_state_ == ConnectionState::kConnected && !connection_port_.isEmpty()) {
-    QString com = connection_port_;
-    if (com.startsWith(QStringLiteral("COM"))) com = com.mid(3);
-    text = fill(translate(QStringLiteral("conn_connected"),
-                          QStringLiteral("{board}: CONNECTED COM{com} @ {baud}")),
-                {{QStringLiteral("board"), board_name_},
-                 {QStringLiteral("com"), com},
-                 {QStringLiteral("baud"), QString::number(connection_baud_)}});
-  } else if (connection_state_ == ConnectionState::kDisconnected) {
-    text = fill(
-        translate(QStringLiteral("conn_disconnected"), QStringLiteral("{board}: disconnected")),
-        {{QStringLiteral("board"), board_name_}});
-  } else {
-    text = fill(translate(QStringLiteral("conn_idle"), QStringLiteral("{board}: idle")),
-                {{QStringLiteral("board"), board_name_}});
-  }
-  var_conn.set(text);
+  connection_line_.show_state(connection_state_, connection_port_, connection_baud_);
+}
+
+void BoardController::refresh_cut_out_text() {
+  connection_line_.refresh_cut_out_text();
 }
 
 void BoardController::refresh_com_label() {
@@ -308,7 +286,7 @@ void BoardController::refresh_com_label() {
 void BoardController::on_frame(const Frame& frame) {
   try {
     last_answer_s_.store(monotonic_seconds());
-    note_cut_out_flags(frame);
+    connection_line_.note_cut_out_flags(frame);
     if (readback_.on_frame_worker(frame)) return;
     update_telemetry(frame);
   } catch (...) {
@@ -359,23 +337,16 @@ void BoardController::on_link_event(const LinkEvent& event) {
   const PortProblem problem = classify_port_error(event.detail);
   const QList<PresentPort> ports = env_.serial_ports ? env_.serial_ports() : present_serial_ports();
   QMetaObject::invokeMethod(
-      this, [this, text = event.text, problem, ports] { show_connect_error(text, problem, ports); },
+      this,
+      [this, text = event.text, problem, ports] {
+        connection_line_.show_connect_error(text, problem, ports);
+      },
       Qt::QueuedConnection);
 }
 
 void BoardController::on_link_status(const QString& text, bool opened) {
-  var_conn.set(text);
-  if (!connected_) return;
-  if (opened) {
-    link_text_ = text;
-    shown_silence_s_ = 0;
-    var_conn_warning.set(0);
-    on_link_opened();
-  } else {
-    link_text_.clear();  // IO ERROR or DISCONNECTED: the line says what happened, not silence
-    shown_silence_s_ = 0;
-    var_conn_warning.set(0);
-  }
+  connection_line_.show_link_status(text, opened, connected_);
+  if (connected_ && opened) on_link_opened();
 }
 
 // The port opened again by itself after an outage: the board may have reset and lost what it
@@ -392,24 +363,11 @@ void BoardController::on_link_opened() {
   start_reading_the_board(QStringLiteral("link came back"), true);
 }
 
-// A board that opens but says nothing (wrong sketch, wrong baud, held in reset) must not look
-// like a healthy connection: after a second without any answer the line says so.
 void BoardController::refresh_silence() {
   const auto w = worker_.get();
-  int silent_s = 0;
-  if (w && w->port_open() && !link_text_.isEmpty()) {
-    const double since = std::max(last_answer_s_.load(), link_opened_s_.load());
-    const double quiet = monotonic_seconds() - since;
-    if (since > 0.0 && quiet >= 1.0) silent_s = static_cast<int>(quiet);
-  }
-  if (silent_s == shown_silence_s_) return;
-  shown_silence_s_ = silent_s;
-  var_conn_warning.set(silent_s > 0 ? 1 : 0);
-  if (link_text_.isEmpty()) return;
-  var_conn.set(silent_s == 0 ? link_text_
-                             : link_text_ + QStringLiteral(" — ") +
-                                   fill(translate(QStringLiteral("conn_no_answer")),
-                                        {{QStringLiteral("n"), QString::number(silent_s)}}));
+  std::optional<double> quiet_since;
+  if (w && w->port_open()) quiet_since = std::max(last_answer_s_.load(), link_opened_s_.load());
+  connection_line_.refresh_silence(quiet_since, monotonic_seconds());
 }
 
 QString BoardController::stop_and_hold() {
@@ -433,55 +391,6 @@ QString BoardController::stop_and_hold() {
            {{QStringLiteral("board"), board_name_}, {QStringLiteral("mode"), shown}});
   post_arduino_status(line);
   return line;
-}
-
-// The low bits of v1 in `a`, `b` and `Y` answers say which motors the board has cut out (bit 0
-// motor 1, bit 1 motor 2); the high nibble is the PID divider. Worker thread.
-void BoardController::note_cut_out_flags(const Frame& frame) {
-  if (frame.id != 'a' && frame.id != 'b' && frame.id != wire::kDividerAnswer) return;
-  const int flags = frame.v1 & 0x3;
-  m1.cut_out.store((flags & 1) != 0);
-  m2.cut_out.store((flags & 2) != 0);
-  if (cut_out_flags_.exchange(flags) == flags) return;
-  QMetaObject::invokeMethod(
-      this, [this] { refresh_cut_out_text(); }, Qt::QueuedConnection);
-}
-
-void BoardController::refresh_cut_out_text() {
-  const int flags = std::max(0, cut_out_flags_.load());
-  QStringList lines;
-  for (int motor : {1, 2}) {
-    const bool cut = (flags & (1 << (motor - 1))) != 0;
-    if (cut) {
-      lines << fill(translate(QStringLiteral("cut_out_motor")), {{"n", QString::number(motor)}});
-    }
-    if (cut != ((shown_cut_out_flags_ & (1 << (motor - 1))) != 0)) {
-      write_apply_safe_log(cut ? QStringLiteral("M%1: cut out by the board").arg(motor)
-                               : QStringLiteral("M%1: running again").arg(motor));
-    }
-  }
-  shown_cut_out_flags_ = flags;
-  var_cut_out.set(lines.join(u'\n'));
-}
-
-// The serial layer's own words stay first; a hint and the ports present follow, so the user sees
-// what to do and which device to map.
-void BoardController::show_connect_error(const QString& text, PortProblem problem,
-                                         const QList<PresentPort>& ports) {
-  QStringList parts{text};
-  const QString hint_key = port_hint_key(problem);
-  if (!hint_key.isEmpty()) parts << translate(hint_key);
-  constexpr int kPortsOnTheLine = 3;
-  parts << (ports.isEmpty() ? translate(QStringLiteral("conn_ports_none"))
-                            : fill(translate(QStringLiteral("conn_ports_present")),
-                                   {{"ports", port_list_text(ports, kPortsOnTheLine)}}));
-  var_conn.set(parts.join(QStringLiteral(" — ")));
-
-  const QString full = ports.isEmpty() ? QStringLiteral("none") : port_list_text(ports);
-  if (logged_ports_ != full) {
-    logged_ports_ = full;
-    write_apply_safe_log(QStringLiteral("serial ports present: %1").arg(full));
-  }
 }
 
 bool BoardController::send_word(char letter, long long value) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "board/board_context.h"
+#include "board/connection_line.h"
 #include "board/editing/change_tracker.h"
 #include "board/editing/tuning_editor.h"
 #include "board/params/params.h"
@@ -35,8 +36,6 @@
 #include "motion/udp_inputs.h"
 
 namespace velmarin {
-
-enum class ConnectionState { kIdle, kConnected, kDisconnected };
 
 // What a board controller needs from its surroundings. The main window's board set fills it in.
 struct BoardEnvironment {
@@ -198,9 +197,6 @@ class BoardController : public QObject, public BoardContext {
   void manual_targets_after_connect(std::weak_ptr<SerialBoardWorker> connection);
   void on_link_opened();
   void start_reading_the_board(const QString& why, bool after_outage = false);
-  void note_cut_out_flags(const Frame& frame);
-  void show_connect_error(const QString& text, PortProblem problem,
-                          const QList<PresentPort>& ports);
   bool refuse_port_held_elsewhere(const QString& port);
   void on_link_status(const QString& text, bool opened);
   void wire_parts();
@@ -241,8 +237,7 @@ class BoardController : public QObject, public BoardContext {
   // writes); a board that says nothing after an opening is not shown as healthy.
   std::atomic<double> last_answer_s_{0.0};
   std::atomic<double> link_opened_s_{0.0};
-  QString link_text_;  // the link's own connection line while its port is open
-  int shown_silence_s_ = 0;
+  ConnectionLine connection_line_{*this, {var_conn, var_cut_out, var_conn_warning}, m1, m2};
   QTimer silence_timer_;
   // The loop's view of this board; the loop itself goes first on destruction (it sends through
   // the worker reference and reads the telemetry).
@@ -250,10 +245,7 @@ class BoardController : public QObject, public BoardContext {
   std::unique_ptr<MotionLoop> motion_;
   std::unique_ptr<UdpInputs> own_udp_inputs_;  // only without the set's
   std::unique_ptr<UdpBoardInput> udp_;
-  std::optional<QString> logged_ports_;  // the port list last written to the apply-safe log
-  bool link_opened_ = false;             // the worker of this connection has opened its port
-  std::atomic<int> cut_out_flags_{-1};   // bits of the last a/b/Y answer; -1 before the first
-  int shown_cut_out_flags_ = 0;          // what the connection card and the log last said
+  bool link_opened_ = false;  // the worker of this connection has opened its port
 };
 
 }  // namespace velmarin

@@ -287,19 +287,31 @@ TEST(MotionWire, UdpTargetsReachTheBoard) {
   b.board->modes().stop_to_monitor();
   const std::vector<Frame> sent = targets(b.commands_after_sync());
   ASSERT_GE(sent.size(), 10u);
-  bool second_pair_seen = false;
-  for (std::size_t i = 0; i + 1 < sent.size(); i += 2) {
-    ASSERT_EQ(sent[i].id, 'A');
-    ASSERT_EQ(sent[i + 1].id, 'B');
-    const std::pair pair{word(sent[i]), word(sent[i + 1])};
-    if (pair == std::pair{301, 1023}) {
-      second_pair_seen = true;
-    } else {
-      EXPECT_FALSE(second_pair_seen) << "the newer pair is held, not the old one";
-      EXPECT_EQ(pair, (std::pair{300, 700}));
+  QStringList on_the_wire;
+  for (const Frame& f : sent) on_the_wire << QStringLiteral("%1%2").arg(QChar(f.id)).arg(word(f));
+  const std::string wire_text = on_the_wire.join(u' ').toStdString();
+  ASSERT_EQ(sent.front().id, 'A') << wire_text;
+  // Each motor's targets in turn: the old value until the newer one, never the old one after it.
+  // (A target still waiting when the next tick's arrives is replaced by it, so under load one
+  // motor's frame of a pair may never leave: the pairs need not alternate strictly.)
+  struct Expected {
+    char id;
+    int old_value;
+    int new_value;
+  };
+  for (const Expected& e : {Expected{'A', 300, 301}, Expected{'B', 700, 1023}}) {
+    bool newer_seen = false;
+    for (const Frame& f : sent) {
+      if (f.id != e.id) continue;
+      if (word(f) == e.new_value) {
+        newer_seen = true;
+        continue;
+      }
+      EXPECT_FALSE(newer_seen) << "the newer pair is held, not the old one: " << wire_text;
+      EXPECT_EQ(word(f), e.old_value) << e.id << ": " << wire_text;
     }
+    EXPECT_TRUE(newer_seen) << e.id << ": " << wire_text;
   }
-  EXPECT_TRUE(second_pair_seen);
 }
 
 // Three boards in UDP mode share one listener: a datagram carrying all their targets
