@@ -4,14 +4,17 @@
 
 namespace velmarin::detail {
 
+// Writes "<attempt> failed, carried on: <what()>" about the exception being handled.
 void log_carried_on(const QLoggingCategory& category, const char* attempt,
                     FirstFailureOnly* once) noexcept {
   try {
     if (!category.isWarningEnabled()) return;
+    const std::exception_ptr error = std::current_exception();
+    if (!error) return;
     if (once && !once->claim()) return;
     QString reason;
     try {
-      throw;  // the exception `best_effort` is handling
+      std::rethrow_exception(error);
     } catch (const std::exception& e) {
       reason = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -22,25 +22,43 @@ class FirstFailureOnly {
 };
 
 namespace detail {
-// Writes one warning through `category`: "<attempt> failed, carried on: <what()>". Call only
-// from inside a catch handler (it looks at the exception being handled). Never throws.
 void log_carried_on(const QLoggingCategory& category, const char* attempt,
                     FirstFailureOnly* once) noexcept;
+
+template <typename Step>
+bool run_carrying_on(const QLoggingCategory& category, const char* attempt, FirstFailureOnly* once,
+                     Step&& step) noexcept {
+  try {
+    std::forward<Step>(step)();
+    return true;
+  } catch (...) {
+    log_carried_on(category, attempt, once);
+    return false;
+  }
+}
 }  // namespace detail
 
 // Try, and on failure carry on: runs `step`; whatever it throws is caught and logged once through
 // `category` (a warning, so off unless the category is enabled) with `attempt`, a short text
 // saying what was being done. Returns whether `step` finished. Usable from any thread.
 template <typename Step>
-bool best_effort(const QLoggingCategory& category, const char* attempt, Step&& step,
-                 FirstFailureOnly* once = nullptr) noexcept {
-  try {
-    std::forward<Step>(step)();
-    return true;
-  } catch (...) {
-    detail::log_carried_on(category, attempt, once);
-    return false;
-  }
+bool best_effort(const QLoggingCategory& category, const char* attempt, Step&& step) noexcept {
+  return detail::run_carrying_on(category, attempt, nullptr, std::forward<Step>(step));
+}
+
+// The same for a step that runs per frame or per tick: only the first failure logged at this
+// call site is written (see FirstFailureOnly).
+template <typename Step>
+bool best_effort(const QLoggingCategory& category, const char* attempt, FirstFailureOnly& once,
+                 Step&& step) noexcept {
+  return detail::run_carrying_on(category, attempt, &once, std::forward<Step>(step));
+}
+
+// For a catch handler that deals with the failure itself (a fallback, an error shown) but drops
+// the exception: writes the same one warning about the exception being handled. Nothing is
+// written outside a handler. Never throws.
+inline void log_caught(const QLoggingCategory& category, const char* attempt) noexcept {
+  detail::log_carried_on(category, attempt, nullptr);
 }
 
 }  // namespace velmarin

@@ -72,6 +72,17 @@ TEST_F(CapturedMessages, AFailedStepReturnsFalseAndLogsOnceWhenEnabled) {
                      }));
 }
 
+TEST_F(CapturedMessages, LogCaughtWritesAboutTheExceptionBeingHandledOnly) {
+  QLoggingCategory::setFilterRules(QStringLiteral("velmarin.*=true"));
+  log_caught(lcProfiles(), "outside any handler");
+  try {
+    throw std::out_of_range("row 7");
+  } catch (...) {
+    log_caught(lcProfiles(), "saving the file");
+  }
+  EXPECT_EQ(lines(), QStringList({"velmarin.profiles: saving the file failed, carried on: row 7"}));
+}
+
 TEST_F(CapturedMessages, NothingIsWrittenWhileTheCategoryIsOff) {
   if (rules_from_environment()) GTEST_SKIP() << "QT_LOGGING_RULES is set";
   EXPECT_FALSE(best_effort(lcCommon(), "writing the row", [] { throw std::runtime_error("x"); }));
@@ -88,17 +99,16 @@ TEST_F(CapturedMessages, FirstFailureOnlyLogsTheFirstWrittenFailureOfItsSite) {
   FirstFailureOnly once;
   auto fail = [] { throw std::runtime_error("gone"); };
   // While the category is off nothing is written, and the site keeps its one message.
-  EXPECT_FALSE(best_effort(lcLink(), "polling", fail, &once));
+  EXPECT_FALSE(best_effort(lcLink(), "polling", once, fail));
   QLoggingCategory::setFilterRules(QStringLiteral("velmarin.*=true"));
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(best_effort(lcLink(), "polling", fail, &once));
-  EXPECT_TRUE(best_effort(
-      lcLink(), "polling", [] {}, &once));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(best_effort(lcLink(), "polling", once, fail));
+  EXPECT_TRUE(best_effort(lcLink(), "polling", once, [] {}));
   EXPECT_EQ(lines(), QStringList({"velmarin.link: polling failed, carried on: gone (later "
                                   "failures here are not logged)"}));
 
   // A failure at another site is still written.
   FirstFailureOnly other;
-  EXPECT_FALSE(best_effort(lcLink(), "ticking", fail, &other));
+  EXPECT_FALSE(best_effort(lcLink(), "ticking", other, fail));
   EXPECT_EQ(lines().size(), 2);
 }
 
@@ -109,8 +119,7 @@ TEST_F(CapturedMessages, FirstFailureOnlyHoldsAcrossThreads) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&once] {
       for (int i = 0; i < 200; ++i) {
-        best_effort(
-            lcMotion(), "tick", [] { throw std::runtime_error("no"); }, &once);
+        best_effort(lcMotion(), "tick", once, [] { throw std::runtime_error("no"); });
       }
     });
   }
