@@ -38,7 +38,7 @@ bool App::confirm_close(const BoardList& pending) {
     return prompter_.ask_ok_cancel(translate(QStringLiteral("close_anyway_title")),
                                    translate(QStringLiteral("close_anyway_msg")));
   }
-  return *result == CloseResult::Proceed || *result == CloseResult::CloseNoSave;
+  return *result == CloseResult::kProceed || *result == CloseResult::kCloseNoSave;
 }
 
 std::optional<CloseResult> App::run_close_dialog(CloseChanges& logic) {

@@ -23,7 +23,7 @@ EepromSavePlan plan_for(BoardController& board) {
 // open would send changes the user has not seen. Boards that send nothing but "sav" store what
 // the board already holds, which is what the user chose with the button.
 bool sends_unreviewed(const EepromSavePlan& now, const EepromSavePlan& reviewed) {
-  return now.kind == EepromSavePlan::Kind::Send && now.sent != reviewed.sent;
+  return now.kind == EepromSavePlan::Kind::kSend && now.sent != reviewed.sent;
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ bool CloseChanges::review_eeprom_saves(const std::vector<PlannedSave>& saves) {
   const QString text =
       describe_eeprom_save(plans, [this](const QString& key) { return tr(key, key); });
   if (prompter_.ask_yes_no(tr("eeprom_review_title", "Save EEPROM"), text)) return true;
-  result_ = CloseResult::Cancel;
+  result_ = CloseResult::kCancel;
   return false;
 }
 
@@ -152,7 +152,7 @@ bool CloseChanges::on_save_eeprom() {
       fill(tr("eeprom_save_done", "EEPROM save completed. OK: {ok}, errors: {fail}."),
            {{QStringLiteral("ok"), QString::number(c.ok)},
             {QStringLiteral("fail"), QString::number(c.fail)}}));
-  result_ = CloseResult::Proceed;
+  result_ = CloseResult::kProceed;
   return true;
 }
 
@@ -160,7 +160,7 @@ bool CloseChanges::on_save_ini() {
   if (warn_if_none_selected()) return false;
   if (!save_ini_ || !save_ini_(selected_panels())) return false;
   prompter_.information(QStringLiteral("INI"), tr("ini_save_done", "INI save completed."));
-  result_ = CloseResult::Proceed;
+  result_ = CloseResult::kProceed;
   return true;
 }
 
@@ -176,7 +176,7 @@ bool CloseChanges::on_save_both() {
       fill(tr("save_both_done", "Save completed. INI: OK. EEPROM OK: {ok}, errors: {fail}."),
            {{QStringLiteral("ok"), QString::number(c.ok)},
             {QStringLiteral("fail"), QString::number(c.fail)}}));
-  result_ = CloseResult::Proceed;
+  result_ = CloseResult::kProceed;
   return true;
 }
 
