@@ -5,6 +5,8 @@
 #include <QThread>
 #include <cmath>
 
+#include "common/best_effort.h"
+#include "link/link_log.h"
 #include "link/link_session.h"
 #include "link/target_gate.h"
 
@@ -223,11 +225,10 @@ SerialBoardWorker::Take SerialBoardWorker::take_tx(QByteArray* out,
 void SerialBoardWorker::report(LinkEvent::Kind kind, const QString& text,
                                const QString& detail) const {
   if (!on_status_) return;
-  try {
+  // A failing status receiver must not take the link down.
+  best_effort(lcLink(), "passing a link event to the board", [&] {
     on_status_(LinkEvent{kind, text, detail});
-  } catch (...) {
-    // a failing status receiver must not take the link down
-  }
+  });
 }
 
 }  // namespace velmarin

@@ -3,7 +3,9 @@
 #include "board/board_controller.h"
 #include "board/board_set.h"
 #include "board/sending/board_commands.h"
+#include "common/best_effort.h"
 #include "i18n/strings.h"
+#include "profiles/profiles_log.h"
 
 namespace velmarin {
 namespace {
@@ -39,15 +41,10 @@ BoardList boards_with_pending_changes(BoardSet& set) {
 void shutdown_boards(BoardSet& set) {
   for (int i = 0; i < set.size(); ++i) {
     BoardController& board = set.board(i);
-    try {
-      board.disconnect();
-    } catch (...) {
-      // the motion loop and the other boards are still shut down
-    }
-    try {
-      shutdown_motion(board);
-    } catch (...) {
-    }
+    // A failure leaves the next step and the other boards to be shut down all the same.
+    best_effort(lcProfiles(), "disconnecting a board at close", [&] { board.disconnect(); });
+    best_effort(lcProfiles(), "stopping a board's motion loop at close",
+                [&] { shutdown_motion(board); });
   }
   // The UDP listeners the boards shared end last: no board listens to them any more.
   set.udp_inputs().shutdown(0.6);
@@ -66,11 +63,11 @@ QString CloseChanges::tr(const char* key, const char* fallback) const {
 }
 
 QString CloseChanges::tr(const QString& key, const QString& fallback) const {
-  try {
-    return translate_ ? translate_(key, fallback) : fallback;
-  } catch (...) {
-    return fallback;
-  }
+  QString text = fallback;
+  best_effort(lcProfiles(), "translating a close-dialog text", [&] {
+    if (translate_) text = translate_(key, fallback);
+  });
+  return text;
 }
 
 void CloseChanges::set_selected(std::size_t row, bool selected) {
@@ -124,7 +121,7 @@ CloseChanges::Counts CloseChanges::save_eeprom_of(const std::vector<PlannedSave>
   Counts counts;
   for (const PlannedSave& s : saves) {
     bool ok = false;
-    try {
+    best_effort(lcProfiles(), "saving a board's EEPROM at close", [&] {
       if (sends_unreviewed(plan_for(*s.board), s.plan)) {
         prompter_.warning(tr("eeprom_review_title", "Save EEPROM"),
                           fill(tr("eeprom_review_moved",
@@ -134,9 +131,7 @@ CloseChanges::Counts CloseChanges::save_eeprom_of(const std::vector<PlannedSave>
       } else {
         ok = s.board->commands().save_eeprom(false);
       }
-    } catch (...) {
-      ok = false;
-    }
+    });  // a failure leaves `ok` false: the board counts as not saved
     ++(ok ? counts.ok : counts.fail);
   }
   return counts;
