@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool bc fonts-dejavu-core
   dpkg-dev
+  clang-format
 )
 
 for arg in "$@"; do

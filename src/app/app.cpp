@@ -21,8 +21,10 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "app/app_log.h"
 #include "app/firmware_window.h"
 #include "board/readback/readback.h"
+#include "common/best_effort.h"
 #include "common/data_folder.h"
 #include "common/log_health.h"
 #include "common/monotonic_clock.h"
@@ -213,7 +215,7 @@ QWidget* App::build_language_switch(QWidget* parent) {
 
 void App::rebuild_help_menu() {
   if (!help_menu_) return;
-  try {
+  best_effort(lcApp(), "rebuilding the Help menu", [&] {
     help_menu_->clear();
     auto entry = [this](const char* key, auto open) {
       connect(help_menu_->addAction(translate(QLatin1String(key))), &QAction::triggered, this,
@@ -227,8 +229,7 @@ void App::rebuild_help_menu() {
     entry("menu_disclaimer", doc(HelpDoc::kDisclaimer));
     help_menu_->addSeparator();
     entry("menu_firmware", [this] { open_firmware_window(); });
-  } catch (...) {
-  }
+  });
 }
 
 QDialog* App::open_help(HelpDoc doc) {
@@ -300,10 +301,8 @@ void App::rebuild_all_copy_menus() {
 
 void App::on_tab_changed(int index) {
   if (index < 0 || index >= static_cast<int>(panels_.size())) return;
-  try {
-    panels_[index]->rebuild_copy_board_menu();
-  } catch (...) {
-  }
+  best_effort(lcApp(), "rebuilding the copy menu of the shown tab",
+              [&] { panels_[index]->rebuild_copy_board_menu(); });
 }
 
 void App::closeEvent(QCloseEvent* event) {

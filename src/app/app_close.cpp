@@ -3,6 +3,8 @@
 #include <QScopedValueRollback>
 
 #include "app/app.h"
+#include "app/app_log.h"
+#include "common/best_effort.h"
 #include "ui/close_changes_dialog.h"
 
 namespace velmarin {
@@ -32,13 +34,14 @@ bool App::confirm_close(const BoardList& pending) {
         [this](const BoardList& boards) { return profiles_->save_all_profiles_prompt(boards); });
     result = close_dialog_runner_ ? close_dialog_runner_(logic) : run_close_dialog(logic);
   } catch (...) {
+    log_caught(lcApp(), "the unsaved-changes dialog");
     result.reset();
   }
   if (!result) {
     return prompter_.ask_ok_cancel(translate(QStringLiteral("close_anyway_title")),
                                    translate(QStringLiteral("close_anyway_msg")));
   }
-  return *result == CloseResult::Proceed || *result == CloseResult::CloseNoSave;
+  return *result == CloseResult::kProceed || *result == CloseResult::kCloseNoSave;
 }
 
 std::optional<CloseResult> App::run_close_dialog(CloseChanges& logic) {

@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/app_log.h"
 #include "board/prompter.h"
+#include "common/best_effort.h"
 #include "firmware/safe_extract.h"
 #include "ui/qt_prompter.h"
 #include "ui/widgets.h"
@@ -165,6 +167,7 @@ FirmwareWindow* FirmwareWindow::open(QWidget* parent, const QString& lang,
     window->show();
     return window;
   } catch (...) {
+    log_caught(lcApp(), "opening the firmware window");
     return nullptr;  // the window is abandoned; a throwing constructor has freed it
   }
 }

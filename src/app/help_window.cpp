@@ -9,6 +9,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/app_log.h"
+#include "common/best_effort.h"
+
 namespace velmarin {
 
 namespace {
@@ -92,6 +95,7 @@ QDialog* open_help_window(QWidget* parent, HelpDoc doc, const QString& lang,
     text->setFocus();
     return window;
   } catch (...) {
+    log_caught(lcApp(), "opening a help window");
     delete window;
     return nullptr;
   }

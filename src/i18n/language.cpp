@@ -1,5 +1,7 @@
 #include "i18n/language.h"
 
+#include "common/best_effort.h"
+#include "i18n/i18n_log.h"
 #include "i18n/strings.h"
 
 #include <QLocale>
@@ -39,11 +41,10 @@ constexpr LangIdName kLangIds[] = {
 // Runs one probe; whatever goes wrong inside it only loses that probe's text.
 template <typename Fn>
 void add_probe(QStringList& texts, Fn&& probe) {
-  try {
+  best_effort(lcI18n(), "probing the system language", [&] {
     std::optional<QString> text = probe();
     if (text && !text->isEmpty()) texts.append(*text);
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class EventLinkSession final : public QObject, public LinkSession {
 
   explicit EventLinkSession(SerialBoardWorker& worker)
       : core_(
-            worker, PortWriter::Wakeups::qt_events,
+            worker, PortWriter::Wakeups::kQtEvents,
             [this] {
               QMetaObject::invokeMethod(
                   this, [this] { fail(); }, Qt::QueuedConnection);

@@ -138,20 +138,20 @@ void LinkCore::received(const char* data, qsizetype n) {
 void LinkCore::drain() {
   recheck_at_.reset();
   const bool polling = this->polling();
-  auto verdict = TargetGate::Verdict::write;
+  auto verdict = TargetGate::Verdict::kWrite;
   const auto hold = [&](int motor) {
     verdict = gate_.check(motor, writer_.idle(), writer_.driver_queued(), polling);
-    return verdict != TargetGate::Verdict::write;
+    return verdict != TargetGate::Verdict::kWrite;
   };
   QByteArray payload;
   while (writable() && writer_.has_room()) {
     const auto taken = w_.take_tx(&payload, hold);
-    if (taken == SerialBoardWorker::Take::taken) {
+    if (taken == SerialBoardWorker::Take::kTaken) {
       writer_.write(payload, true);
       gate_.wrote(payload, Clock::now());
       continue;
     }
-    if (taken == SerialBoardWorker::Take::held && verdict == TargetGate::Verdict::wait_for_writer) {
+    if (taken == SerialBoardWorker::Take::kHeld && verdict == TargetGate::Verdict::kWaitForWriter) {
       recheck_at_ = Clock::now() + TargetGate::kRecheck;
     }
     break;
@@ -214,7 +214,7 @@ void LinkCore::finish() {
     // Everything queued before stop leaves, targets included: nothing is polled any more, so
     // no answer could let a held target go.
     while (writable() && writer_.has_room() &&
-           w_.take_tx(&payload) == SerialBoardWorker::Take::taken) {
+           w_.take_tx(&payload) == SerialBoardWorker::Take::kTaken) {
       writer_.write(payload, true);
     }
     if (writer_.idle() && !w_.has_tx()) break;

@@ -124,7 +124,7 @@ std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
 class PollLinkSession final : public LinkSession {
  public:
   explicit PollLinkSession(SerialBoardWorker& worker)
-      : core_(worker, PortWriter::Wakeups::caller, {}) {}
+      : core_(worker, PortWriter::Wakeups::kCaller, {}) {}
 
   bool usable() const { return wake_.valid(); }
 

@@ -10,37 +10,37 @@ PortProblem classify_port_error(const QString& error_text) {
   // Qt reports a lock file held by a live process as a "permission error while locking": that is
   // a busy port, not a missing right, so it is looked at before "permission".
   if (t.contains(u"locking") || t.contains(u"busy") || t.contains(u"in use")) {
-    return PortProblem::Busy;
+    return PortProblem::kBusy;
   }
 #ifdef Q_OS_WIN
   // Windows answers "access is denied" when another program has the port open.
-  if (t.contains(u"access is denied")) return PortProblem::Busy;
+  if (t.contains(u"access is denied")) return PortProblem::kBusy;
 #endif
   if (t.contains(u"permission denied") || t.contains(u"access denied") ||
       t.contains(u"operation not permitted")) {
-    return PortProblem::NoAccess;
+    return PortProblem::kNoAccess;
   }
   if (t.contains(u"no such") || t.contains(u"not found") || t.contains(u"cannot find")) {
-    return PortProblem::Missing;
+    return PortProblem::kMissing;
   }
   if (t.contains(u"inappropriate ioctl") || t.contains(u"not a tty") ||
       t.contains(u"unsupported operation")) {
-    return PortProblem::NotSerial;
+    return PortProblem::kNotSerial;
   }
-  return PortProblem::Unknown;
+  return PortProblem::kUnknown;
 }
 
 QString port_hint_key(PortProblem problem) {
   switch (problem) {
-    case PortProblem::Busy:
+    case PortProblem::kBusy:
       return QStringLiteral("conn_hint_busy");
-    case PortProblem::NoAccess:
+    case PortProblem::kNoAccess:
       return QStringLiteral("conn_hint_access");
-    case PortProblem::Missing:
+    case PortProblem::kMissing:
       return QStringLiteral("conn_hint_missing");
-    case PortProblem::NotSerial:
+    case PortProblem::kNotSerial:
       return QStringLiteral("conn_hint_not_serial");
-    case PortProblem::Unknown:
+    case PortProblem::kUnknown:
       break;
   }
   return {};

@@ -9,16 +9,16 @@ namespace velmarin {
 // port-name lookup gave. The texts are all a user sees today ("Permission error while locking the
 // device"); the kind picks a hint that says what to do about it.
 enum class PortProblem {
-  Unknown,
-  Busy,       // another program or another tab holds the port (lock file or EBUSY)
-  NoAccess,   // the user may not open the device (EACCES: not in the dialout group)
-  Missing,    // no such device, or the COMn name maps to nothing
-  NotSerial,  // the name maps to something that is not a serial device
+  kUnknown,
+  kBusy,       // another program or another tab holds the port (lock file or EBUSY)
+  kNoAccess,   // the user may not open the device (EACCES: not in the dialout group)
+  kMissing,    // no such device, or the COMn name maps to nothing
+  kNotSerial,  // the name maps to something that is not a serial device
 };
 
 PortProblem classify_port_error(const QString& error_text);
 
-// The string key of the hint shown for a kind; empty for Unknown.
+// The string key of the hint shown for a kind; empty for kUnknown.
 QString port_hint_key(PortProblem problem);
 
 // A serial port this machine offers, as a user would match it to a board.

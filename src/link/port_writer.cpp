@@ -35,7 +35,7 @@ void PortWriter::attach(QSerialPort& port) {
   failed_ = false;
 #ifndef _WIN32
   fd_ = static_cast<int>(port.handle());
-  if (fd_ >= 0 && wakeups_ == Wakeups::qt_events) {
+  if (fd_ >= 0 && wakeups_ == Wakeups::kQtEvents) {
     room_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
     room_notifier_->setEnabled(false);
     QObject::connect(room_notifier_, &QSocketNotifier::activated, this, [this] { on_writable(); });
@@ -116,7 +116,7 @@ void PortWriter::set_waiting_for_room(bool waiting) {
 }
 
 void PortWriter::start_watchdog() {
-  if (wakeups_ == Wakeups::caller) {
+  if (wakeups_ == Wakeups::kCaller) {
     deadline_ = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
   } else {
     watchdog_.start(kWriteTimeoutMs);

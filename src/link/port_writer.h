@@ -26,8 +26,8 @@ class RawFrameLog;
 // path turns "try again" into a write error and costs extra wake-ups per frame). Elsewhere the
 // serial layer's buffer is used as it is. Lives and runs on the worker thread.
 //
-// Who watches the device: with `Wakeups::qt_events` the writer arms its own socket notifier and
-// timer in the thread's Qt event loop. With `Wakeups::caller` (a thread that waits in its own
+// Who watches the device: with `Wakeups::kQtEvents` the writer arms its own socket notifier and
+// timer in the thread's Qt event loop. With `Wakeups::kCaller` (a thread that waits in its own
 // poll() loop) it arms nothing: the caller asks `wants_room` and `deadline`, and calls
 // `on_writable` and `check_deadline` when those come.
 class PortWriter : public QObject {
@@ -38,10 +38,10 @@ class PortWriter : public QObject {
   using Clock = std::chrono::steady_clock;
   using FailHandler = std::function<void(const QString& reason)>;
   using RoomHandler = std::function<void()>;
-  enum class Wakeups { qt_events, caller };
+  enum class Wakeups { kQtEvents, kCaller };
 
   PortWriter(const RawFrameLog& log, FailHandler on_fail, RoomHandler on_room,
-             Wakeups wakeups = Wakeups::qt_events);
+             Wakeups wakeups = Wakeups::kQtEvents);
   ~PortWriter() override;
 
   // The port has just opened / is about to close. Closing drops whatever has not left.
@@ -59,7 +59,7 @@ class PortWriter : public QObject {
   // Blocks until everything pending has left or `ms` have passed. For the end of stop().
   bool wait_written(int ms);
 
-  // For `Wakeups::caller`: the descriptor to watch for room, whether room is wanted, when the
+  // For `Wakeups::kCaller`: the descriptor to watch for room, whether room is wanted, when the
   // write time-out falls due, and the calls to make when room came or the time has come.
   int descriptor() const { return fd_; }
   bool wants_room() const { return waiting_for_room_; }

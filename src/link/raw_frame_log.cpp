@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "common/append_file.h"
+#include "common/best_effort.h"
 #include "common/board_number.h"
 #include "common/log_dir.h"
+#include "link/link_log.h"
 
 namespace velmarin {
 namespace {
@@ -57,7 +59,10 @@ RawFrameLog::RawFrameLog(const QString& board_name) : path_(log_path(file_name_f
 
 void RawFrameLog::write(const char* kind, QByteArrayView payload) const noexcept {
   if (payload.size() < 5) return;
-  try {
+  // A log row is never worth disturbing the link; a failure repeating with every frame is
+  // reported once.
+  static FirstFailureOnly once;
+  best_effort(lcLink(), "writing a raw frame log row", once, [&] {
     const auto v1 = static_cast<std::uint8_t>(payload[2]);
     const auto v2 = static_cast<std::uint8_t>(payload[3]);
     RowBuilder row;
@@ -74,9 +79,7 @@ void RawFrameLog::write(const char* kind, QByteArrayView payload) const noexcept
     row.number(v1 * 256 + v2);
     row.text(kLineEnd);
     file_->append(row.view());
-  } catch (...) {
-    // a log row is never worth disturbing the link
-  }
+  });
 }
 
 }  // namespace velmarin

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <cmath>
 
+#include "common/best_effort.h"
+#include "link/link_log.h"
 #include "link/link_session.h"
 #include "link/target_gate.h"
 
@@ -211,23 +213,22 @@ bool SerialBoardWorker::next_poll(QByteArray* out) {
 SerialBoardWorker::Take SerialBoardWorker::take_tx(QByteArray* out,
                                                    const std::function<bool(int)>& hold) {
   QMutexLocker lock(&tx_mutex_);
-  if (tx_queue_.empty()) return Take::empty;
+  if (tx_queue_.empty()) return Take::kEmpty;
   if (hold && !tx_queue_.has_other_than_targets()) {
     const int motor = TargetGate::target_motor(tx_queue_.front());
-    if (motor >= 0 && hold(motor)) return Take::held;
+    if (motor >= 0 && hold(motor)) return Take::kHeld;
   }
   *out = tx_queue_.pop_front();
-  return Take::taken;
+  return Take::kTaken;
 }
 
 void SerialBoardWorker::report(LinkEvent::Kind kind, const QString& text,
                                const QString& detail) const {
   if (!on_status_) return;
-  try {
+  // A failing status receiver must not take the link down.
+  best_effort(lcLink(), "passing a link event to the board", [&] {
     on_status_(LinkEvent{kind, text, detail});
-  } catch (...) {
-    // a failing status receiver must not take the link down
-  }
+  });
 }
 
 }  // namespace velmarin

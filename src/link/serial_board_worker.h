@@ -115,10 +115,10 @@ class SerialBoardWorker {
   bool has_poll_cmds() const;
   // Takes the next poll request (advancing the index), or nothing when the list is empty.
   bool next_poll(QByteArray* out);
-  // Takes the frame at the head of the queue into `out`. A target there stays (`held`) when
+  // Takes the frame at the head of the queue into `out`. A target there stays (`kHeld`) when
   // `hold` says so for its motor, unless another frame waits behind it: commands are never held
   // back by a target, and overtaking it would change the order.
-  enum class Take { taken, held, empty };
+  enum class Take { kTaken, kHeld, kEmpty };
   Take take_tx(QByteArray* out, const std::function<bool(int motor)>& hold = {});
   bool has_tx() const;
   // The port is open (true) or closed (false); closing drops whatever is still queued, each

@@ -34,10 +34,10 @@ bool TargetGate::answers(char asked, std::uint8_t answer) {
 
 TargetGate::Verdict TargetGate::check(int motor, bool writer_idle, long long driver_queued,
                                       bool confirming) const {
-  if (motor < 0 || motor > 1) return Verdict::write;
-  if (confirming && unconfirmed(motor)) return Verdict::wait_for_answer;
-  if (!writer_idle || driver_queued >= kDriverRoomBytes) return Verdict::wait_for_writer;
-  return Verdict::write;
+  if (motor < 0 || motor > 1) return Verdict::kWrite;
+  if (confirming && unconfirmed(motor)) return Verdict::kWaitForAnswer;
+  if (!writer_idle || driver_queued >= kDriverRoomBytes) return Verdict::kWaitForWriter;
+  return Verdict::kWrite;
 }
 
 void TargetGate::wrote(QByteArrayView payload, Clock::time_point now) {

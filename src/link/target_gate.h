@@ -51,9 +51,9 @@ class TargetGate {
   static bool answers(char asked, std::uint8_t answer);
 
   enum class Verdict {
-    write,            // may leave now
-    wait_for_writer,  // (a) or (b): look again shortly
-    wait_for_answer,  // (c): an answer will open it
+    kWrite,          // may leave now
+    kWaitForWriter,  // (a) or (b): look again shortly
+    kWaitForAnswer,  // (c): an answer will open it
   };
   // Whether motor `motor`'s target may be written now. `confirming` is false while nothing is
   // polled: no answer can come, so (c) is not applied.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/best_effort.h"
 #include "common/monotonic_clock.h"
+#include "motion/motion_log.h"
 #include "motion/tick_schedule.h"
 
 namespace velmarin {
@@ -182,7 +184,9 @@ void MotionLoop::tick_and_log(const MotionSnapshot& snap, const UdpTargets& udp,
   TickRecord r = ticker_.tick(snap, udp, now, dt, board_);
   if (snap.mode_code == QLatin1String("udp")) udp_seq_sent_ = udp.seq;
   if (!log_unsent && !r.sent_a && !r.sent_b) return;
-  try {
+  // A failed row never stops the loop; one failing on every tick is reported once.
+  static FirstFailureOnly once;
+  best_effort(lcMotion(), "writing a tick log row", once, [&] {
     const double wall = clock_.wall();
     TickRow row;
     row.ts_ms = static_cast<qint64>(wall * 1000.0);
@@ -197,9 +201,7 @@ void MotionLoop::tick_and_log(const MotionSnapshot& snap, const UdpTargets& udp,
     row.sent_a = r.sent_a;
     row.sent_b = r.sent_b;
     tick_log_.append(row);
-  } catch (...) {
-    // a failed row never stops the loop
-  }
+  });
 }
 
 }  // namespace velmarin

@@ -1,9 +1,11 @@
 #include "motion/tick_log.h"
 
 #include "common/append_file.h"
+#include "common/best_effort.h"
 #include "common/board_number.h"
 #include "common/log_dir.h"
 #include "common/rounding.h"
+#include "motion/motion_log.h"
 
 namespace velmarin {
 
@@ -45,7 +47,9 @@ QByteArray TickLog::format_row(const TickRow& row) {
 
 void TickLog::append(const TickRow& row) {
   if (!enabled.load()) return;
-  try {
+  // The log never disturbs the loop; a failure on every tick is reported once.
+  static FirstFailureOnly once;
+  best_effort(lcMotion(), "keeping the tick log", once, [&] {
     rows_.push_back(format_row(row));
     rows_appended.fetch_add(1);
     while (rows_.size() > kMaxRows) {
@@ -55,9 +59,7 @@ void TickLog::append(const TickRow& row) {
     if (row.ui_t - last_write_ui_t_ >= kBatchSeconds || rows_.size() >= kBatchRows) {
       if (write_batch()) last_write_ui_t_ = row.ui_t;
     }
-  } catch (...) {
-    // the log never disturbs the loop
-  }
+  });
 }
 
 // The file is opened before the batch is put together, so an unwritable file costs one failed

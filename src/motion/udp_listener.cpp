@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/best_effort.h"
+#include "motion/motion_log.h"
+
 namespace velmarin {
 
 UdpSubscriber::UdpSubscriber(int board, UdpPositions positions, MotionShared& shared,
@@ -71,6 +74,7 @@ void UdpListener::start() {
   try {
     thread_ = std::thread([this] { loop(); });
   } catch (...) {
+    log_caught(lcMotion(), "starting the UDP listener thread");
     running_.store(false);
   }
 }

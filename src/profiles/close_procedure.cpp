@@ -3,7 +3,9 @@
 #include "board/board_controller.h"
 #include "board/board_set.h"
 #include "board/sending/board_commands.h"
+#include "common/best_effort.h"
 #include "i18n/strings.h"
+#include "profiles/profiles_log.h"
 
 namespace velmarin {
 namespace {
@@ -23,7 +25,7 @@ EepromSavePlan plan_for(BoardController& board) {
 // open would send changes the user has not seen. Boards that send nothing but "sav" store what
 // the board already holds, which is what the user chose with the button.
 bool sends_unreviewed(const EepromSavePlan& now, const EepromSavePlan& reviewed) {
-  return now.kind == EepromSavePlan::Kind::Send && now.sent != reviewed.sent;
+  return now.kind == EepromSavePlan::Kind::kSend && now.sent != reviewed.sent;
 }
 
 }  // namespace
@@ -39,15 +41,10 @@ BoardList boards_with_pending_changes(BoardSet& set) {
 void shutdown_boards(BoardSet& set) {
   for (int i = 0; i < set.size(); ++i) {
     BoardController& board = set.board(i);
-    try {
-      board.disconnect();
-    } catch (...) {
-      // the motion loop and the other boards are still shut down
-    }
-    try {
-      shutdown_motion(board);
-    } catch (...) {
-    }
+    // A failure leaves the next step and the other boards to be shut down all the same.
+    best_effort(lcProfiles(), "disconnecting a board at close", [&] { board.disconnect(); });
+    best_effort(lcProfiles(), "stopping a board's motion loop at close",
+                [&] { shutdown_motion(board); });
   }
   // The UDP listeners the boards shared end last: no board listens to them any more.
   set.udp_inputs().shutdown(0.6);
@@ -66,11 +63,11 @@ QString CloseChanges::tr(const char* key, const char* fallback) const {
 }
 
 QString CloseChanges::tr(const QString& key, const QString& fallback) const {
-  try {
-    return translate_ ? translate_(key, fallback) : fallback;
-  } catch (...) {
-    return fallback;
-  }
+  QString text = fallback;
+  best_effort(lcProfiles(), "translating a close-dialog text", [&] {
+    if (translate_) text = translate_(key, fallback);
+  });
+  return text;
 }
 
 void CloseChanges::set_selected(std::size_t row, bool selected) {
@@ -116,7 +113,7 @@ bool CloseChanges::review_eeprom_saves(const std::vector<PlannedSave>& saves) {
   const QString text =
       describe_eeprom_save(plans, [this](const QString& key) { return tr(key, key); });
   if (prompter_.ask_yes_no(tr("eeprom_review_title", "Save EEPROM"), text)) return true;
-  result_ = CloseResult::Cancel;
+  result_ = CloseResult::kCancel;
   return false;
 }
 
@@ -124,7 +121,7 @@ CloseChanges::Counts CloseChanges::save_eeprom_of(const std::vector<PlannedSave>
   Counts counts;
   for (const PlannedSave& s : saves) {
     bool ok = false;
-    try {
+    best_effort(lcProfiles(), "saving a board's EEPROM at close", [&] {
       if (sends_unreviewed(plan_for(*s.board), s.plan)) {
         prompter_.warning(tr("eeprom_review_title", "Save EEPROM"),
                           fill(tr("eeprom_review_moved",
@@ -134,9 +131,7 @@ CloseChanges::Counts CloseChanges::save_eeprom_of(const std::vector<PlannedSave>
       } else {
         ok = s.board->commands().save_eeprom(false);
       }
-    } catch (...) {
-      ok = false;
-    }
+    });  // a failure leaves `ok` false: the board counts as not saved
     ++(ok ? counts.ok : counts.fail);
   }
   return counts;
@@ -152,7 +147,7 @@ bool CloseChanges::on_save_eeprom() {
       fill(tr("eeprom_save_done", "EEPROM save completed. OK: {ok}, errors: {fail}."),
            {{QStringLiteral("ok"), QString::number(c.ok)},
             {QStringLiteral("fail"), QString::number(c.fail)}}));
-  result_ = CloseResult::Proceed;
+  result_ = CloseResult::kProceed;
   return true;
 }
 
@@ -160,7 +155,7 @@ bool CloseChanges::on_save_ini() {
   if (warn_if_none_selected()) return false;
   if (!save_ini_ || !save_ini_(selected_panels())) return false;
   prompter_.information(QStringLiteral("INI"), tr("ini_save_done", "INI save completed."));
-  result_ = CloseResult::Proceed;
+  result_ = CloseResult::kProceed;
   return true;
 }
 
@@ -176,7 +171,7 @@ bool CloseChanges::on_save_both() {
       fill(tr("save_both_done", "Save completed. INI: OK. EEPROM OK: {ok}, errors: {fail}."),
            {{QStringLiteral("ok"), QString::number(c.ok)},
             {QStringLiteral("fail"), QString::number(c.fail)}}));
-  result_ = CloseResult::Proceed;
+  result_ = CloseResult::kProceed;
   return true;
 }
 

@@ -22,7 +22,7 @@ void shutdown_boards(BoardSet& set);
 
 // How the close dialog ended: a save action ran, the user closed without saving, or the user
 // stays (Cancel, the dialog's own close button). None while it is open.
-enum class CloseResult { None, Proceed, CloseNoSave, Cancel };
+enum class CloseResult { kNone, kProceed, kCloseNoSave, kCancel };
 
 // What the unsaved-changes dialog does, apart from its widgets: the boards it lists with their
 // flags as they were when it opened, which of them are ticked, and the three save actions with
@@ -55,8 +55,8 @@ class CloseChanges {
   bool on_save_eeprom();
   bool on_save_ini();
   bool on_save_both();
-  void on_close_no_save() { result_ = CloseResult::CloseNoSave; }
-  void on_cancel() { result_ = CloseResult::Cancel; }
+  void on_close_no_save() { result_ = CloseResult::kCloseNoSave; }
+  void on_cancel() { result_ = CloseResult::kCancel; }
   CloseResult result() const { return result_; }
 
   QString tr(const char* key, const char* fallback) const;
@@ -83,7 +83,7 @@ class CloseChanges {
   Prompter& prompter_;
   Translate translate_;
   SaveIni save_ini_;
-  CloseResult result_ = CloseResult::None;
+  CloseResult result_ = CloseResult::kNone;
 };
 
 }  // namespace velmarin

@@ -19,12 +19,12 @@ EepromSavePlan plan_eeprom_save(const QString& board, bool connected,
   EepromSavePlan plan;
   plan.board = board;
   if (!connected) {
-    plan.kind = EepromSavePlan::Kind::NotConnected;
+    plan.kind = EepromSavePlan::Kind::kNotConnected;
   } else if (!editor.errors.isEmpty()) {
-    plan.kind = EepromSavePlan::Kind::InvalidEditor;
+    plan.kind = EepromSavePlan::Kind::kInvalidEditor;
     plan.invalid = editor.errors;
   } else if (!baseline) {
-    plan.kind = EepromSavePlan::Kind::NoBaseline;
+    plan.kind = EepromSavePlan::Kind::kNoBaseline;
   } else {
     for (ParamChange& c : param_changes(*baseline, editor.params)) {
       (is_safe_key(c.key) ? plan.sent : plan.left_out).push_back(std::move(c));
@@ -52,14 +52,14 @@ QStringList board_lines(const EepromSavePlan& p,
     return fill(text(QLatin1String(key)), {board, {QStringLiteral("changes"), changes}});
   };
   switch (p.kind) {
-    case EepromSavePlan::Kind::NotConnected:
+    case EepromSavePlan::Kind::kNotConnected:
       return {line("eeprom_review_not_connected")};
-    case EepromSavePlan::Kind::NoBaseline:
+    case EepromSavePlan::Kind::kNoBaseline:
       return {line("eeprom_review_no_baseline")};
-    case EepromSavePlan::Kind::InvalidEditor:
+    case EepromSavePlan::Kind::kInvalidEditor:
       return {fill(text(QStringLiteral("eeprom_review_invalid")),
                    {board, {QStringLiteral("fields"), p.invalid.join(QStringLiteral("; "))}})};
-    case EepromSavePlan::Kind::Send:
+    case EepromSavePlan::Kind::kSend:
       break;
   }
   QStringList lines;

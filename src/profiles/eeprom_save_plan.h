@@ -27,9 +27,9 @@ std::vector<ParamChange> param_changes(const ParamSet& baseline, const ParamSet&
 // the safe changes go out (a frame per group, the group's other values as the editor holds them)
 // and the risky ones stay behind, since they need SHIFT and a confirmation of their own.
 struct EepromSavePlan {
-  enum class Kind { NotConnected, InvalidEditor, NoBaseline, Send };
+  enum class Kind { kNotConnected, kInvalidEditor, kNoBaseline, kSend };
   QString board;
-  Kind kind = Kind::Send;
+  Kind kind = Kind::kSend;
   std::vector<ParamChange> sent;      // before "sav"
   std::vector<ParamChange> left_out;  // risky: not sent, still pending afterwards
   QStringList invalid;                // the editor's validation errors
@@ -37,7 +37,7 @@ struct EepromSavePlan {
 
   // The save would touch or leave behind something the user has not applied: worth a review.
   bool has_edits() const {
-    return !sent.empty() || !left_out.empty() || kind == Kind::InvalidEditor;
+    return !sent.empty() || !left_out.empty() || kind == Kind::kInvalidEditor;
   }
 };
 

@@ -13,6 +13,7 @@
 
 #include "board/board_controller.h"
 #include "board/board_set.h"
+#include "common/best_effort.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/copying.h"
 #include "ui/apply_button.h"
@@ -24,6 +25,7 @@
 #include "ui/theme.h"
 #include "ui/tooltip.h"
 #include "ui/tuning_card.h"
+#include "ui/ui_log.h"
 #include "ui/widgets.h"
 
 namespace velmarin {
@@ -41,18 +43,14 @@ BoardPanel::BoardPanel(BoardController& board, PanelHost& host, QWidget* parent)
 }
 
 void BoardPanel::ui_tick() {
-  try {
-    board_.modes().sync_motion_state_from_ui();
-  } catch (...) {
-  }
-  try {
-    plots_->tick();
-  } catch (...) {
-  }
-  try {
-    mode_card_->refresh_udp_status();
-  } catch (...) {
-  }
+  static FirstFailureOnly motion_once;
+  best_effort(lcUi(), "passing the motion state to the loop", motion_once,
+              [&] { board_.modes().sync_motion_state_from_ui(); });
+  static FirstFailureOnly plots_once;
+  best_effort(lcUi(), "updating the plots", plots_once, [&] { plots_->tick(); });
+  static FirstFailureOnly udp_once;
+  best_effort(lcUi(), "refreshing the UDP status", udp_once,
+              [&] { mode_card_->refresh_udp_status(); });
   ui_tick_timer_.start(kUiTickMs);
 }
 
@@ -365,20 +363,13 @@ void BoardPanel::set_compact(int level) {
 }
 
 void BoardPanel::apply_language() {
-  try {
+  best_effort(lcUi(), "retranslating the connection texts", [&] {
     board_.refresh_connection_text();
     board_.refresh_com_label();
     board_.refresh_cut_out_text();
-  } catch (...) {
-  }
-  try {
-    tuning_->refresh_caption();
-  } catch (...) {
-  }
-  try {
-    plots_->apply_language();
-  } catch (...) {
-  }
+  });
+  best_effort(lcUi(), "retranslating the tuning caption", [&] { tuning_->refresh_caption(); });
+  best_effort(lcUi(), "retranslating the plots", [&] { plots_->apply_language(); });
   mode_card_->apply_language();  // keeps the selected mode
 }
 
@@ -399,11 +390,10 @@ void BoardPanel::rebuild_copy_board_menu() {
 }
 
 void BoardPanel::copy_board_to_selected() {
-  try {
+  best_effort(lcUi(), "copying the board's values", [&] {
     const QString target = copy_dest_map_.value(copy_dest_->currentText(), QStringLiteral("all"));
     copy_board_to(host_.boards(), board_, target);
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace velmarin

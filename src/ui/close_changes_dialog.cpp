@@ -122,7 +122,7 @@ QPushButton* CloseChangesDialog::make_button(const char* key, const char* fallba
 // cancelled, as with the Cancel button.
 void CloseChangesDialog::finish_if(bool done) {
   if (!done) return;
-  if (logic_.result() == CloseResult::Cancel) {
+  if (logic_.result() == CloseResult::kCancel) {
     reject();
   } else {
     accept();

@@ -13,11 +13,13 @@
 #include <QVBoxLayout>
 
 #include "board/board_controller.h"
+#include "common/best_effort.h"
 #include "motion/modes.h"
 #include "ui/panel_host.h"
 #include "ui/text_bindings.h"
 #include "ui/theme.h"
 #include "ui/tooltip.h"
+#include "ui/ui_log.h"
 #include "ui/widgets.h"
 
 namespace velmarin {
@@ -69,10 +71,8 @@ ModeCard::ModeCard(BoardController& board, PanelHost& host, QWidget* parent)
 
   feedback_pump_.setSingleShot(true);
   connect(&feedback_pump_, &QTimer::timeout, this, [this] {
-    try {
-      refresh_feedback_labels();
-    } catch (...) {
-    }
+    static FirstFailureOnly once;
+    best_effort(lcUi(), "refreshing the feedback labels", once, [&] { refresh_feedback_labels(); });
     feedback_pump_.start(120);
   });
   feedback_pump_.start(120);
@@ -304,12 +304,11 @@ void ModeCard::refresh_udp_status() {
 }
 
 void ModeCard::apply_language() {
-  try {
+  best_effort(lcUi(), "refreshing the mode list after a language change", [&] {
     board_.modes().refresh_mode_combo();
     rebuild_combo();
     board_.modes().on_mode_changed(true);
-  } catch (...) {
-  }
+  });
 }
 
 void ModeCard::refresh_manual_labels() {

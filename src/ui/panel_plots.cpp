@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "board/board_controller.h"
+#include "common/best_effort.h"
 #include "common/monotonic_clock.h"
 #include "ui/panel_host.h"
 #include "ui/plots_window.h"
@@ -16,6 +17,7 @@
 #include "ui/telemetry_chart.h"
 #include "ui/text_bindings.h"
 #include "ui/tooltip.h"
+#include "ui/ui_log.h"
 #include "ui/widgets.h"
 
 namespace velmarin {
@@ -144,15 +146,14 @@ void PanelPlots::draw(TelemetryChart* embedded, TelemetryChart* window) {
 }
 
 void PanelPlots::draw_all_now() {
-  try {
+  best_effort(lcUi(), "drawing the plots", [&] {
     draw(embedded_on_screen() ? chart_ : nullptr, window_ ? window_->chart() : nullptr);
-  } catch (...) {
-  }
+  });
 }
 
 void PanelPlots::apply_plot_visibility() {
   if (!frame_) return;
-  try {
+  best_effort(lcUi(), "showing or hiding the plots", [&] {
     frame_->setVisible(show_embedded_);
     if (hint_) hint_->setVisible(show_embedded_);
     if (rows_) {
@@ -166,8 +167,7 @@ void PanelPlots::apply_plot_visibility() {
       in_tab_->setChecked(show_embedded_);
     }
     chart_->request_redraw();
-  } catch (...) {
-  }
+  });
 }
 
 void PanelPlots::set_show_embedded(bool on) {
@@ -204,24 +204,22 @@ void PanelPlots::on_window_closing() {
 }
 
 void PanelPlots::refresh_legends(TelemetryChart* chart) {
-  try {
+  best_effort(lcUi(), "renaming the chart legends", [&] {
     chart->set_legend_names(board_.translate(QStringLiteral("legend_target")),
                             board_.translate(QStringLiteral("legend_feedback")),
                             board_.translate(QStringLiteral("legend_pwm")));
-  } catch (...) {
-  }
+  });
 }
 
 void PanelPlots::refresh_window_texts() {
   if (!window_) return;
-  try {
+  best_effort(lcUi(), "retitling the plots window", [&] {
     window_->setWindowTitle(board_.board_name() + QStringLiteral(" — ") +
                             board_.translate(QStringLiteral("popup_plots_title")));
     window_->toggle_button()->setText(board_.translate(show_embedded_
                                                            ? QStringLiteral("btn_hide_embedded")
                                                            : QStringLiteral("btn_show_embedded")));
-  } catch (...) {
-  }
+  });
 }
 
 void PanelPlots::apply_language() {

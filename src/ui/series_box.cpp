@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "common/best_effort.h"
 #include "ui/telemetry_chart.h"
 #include "ui/text_bindings.h"
 #include "ui/theme.h"
+#include "ui/ui_log.h"
 
 namespace velmarin {
 
@@ -24,10 +26,9 @@ SeriesBox::SeriesBox(TextBindings& bindings, TelemetryChart& chart, QWidget* par
     auto* box = bindings.bind(new QCheckBox(this), QLatin1String(kKeys[i]));
     box->setChecked(true);
     connect(box, &QCheckBox::toggled, this, [target, i](bool on) {
-      try {
+      best_effort(lcUi(), "showing or hiding a chart series", [&] {
         if (target) target->set_series_visible(static_cast<TelemetryChart::Series>(i), on);
-      } catch (...) {
-      }
+      });
     });
     v->addWidget(box);
     toggles_[i] = box;

@@ -1,6 +1,8 @@
 #include "ui/telemetry_chart.h"
 
+#include "common/best_effort.h"
 #include "ui/theme.h"
+#include "ui/ui_log.h"
 
 namespace velmarin {
 
@@ -169,37 +171,38 @@ void TelemetryChart::rebuild_legends() {
 }
 
 void TelemetryChart::apply_axes_layout() {
-  try {
-    auto rects = stacked_chart_rects(figure_, fractions_);
-    // Motor 1's title stands above its chart; in a short figure the top fraction leaves less room
-    // than one line of text, so the chart gives up those pixels rather than cut the title off.
-    const int title_room = QFontMetrics(charts_[0].title->font()).height() + 2;
-    if (rects[0].top() < title_room && rects[0].height() > 2 * title_room) {
-      rects[0].setTop(title_room);
-    }
-    // The same for the value labels on a narrow figure: "1000" must fit left of the charts.
-    const QCPAxis* values = charts_[0].rect->axis(QCPAxis::atLeft);
-    const int label_room =
-        QFontMetrics(values->tickLabelFont()).horizontalAdvance(QStringLiteral("1000")) +
-        values->tickLabelPadding() + values->tickLengthOut() + 4;
-    for (QRect& r : rects) {
-      if (r.left() < label_room && r.width() > 2 * label_room) r.setLeft(label_room);
-    }
-    const int w = figure_.width();
-    const int h = figure_.height();
-    // The rows meet halfway between the charts; each chart sits inside its row by its margins.
-    const int split = (rects[0].bottom() + 1 + rects[1].top()) / 2;
-    plotLayout()->setRowStretchFactors(
-        {double(std::max(1, split)), double(std::max(1, h - split))});
-    charts_[0].rect->setMargins(QMargins(rects[0].left(), rects[0].top(), w - rects[0].right() - 1,
-                                         split - rects[0].bottom() - 1));
-    // Short charts get fewer value labels so that they stay readable.
-    const double step = rects[1].height() < 120 ? 500 : 250;
-    for (Chart& c : charts_) y_ticker(c)->setTickStep(step);
-    charts_[1].rect->setMargins(QMargins(rects[1].left(), rects[1].top() - split,
-                                         w - rects[1].right() - 1, h - rects[1].bottom() - 1));
-  } catch (...) {
+  static FirstFailureOnly once;  // a resize drag lays out many times
+  best_effort(lcUi(), "laying out the charts", once, [this] { lay_out_axes(); });
+}
+
+void TelemetryChart::lay_out_axes() {
+  auto rects = stacked_chart_rects(figure_, fractions_);
+  // Motor 1's title stands above its chart; in a short figure the top fraction leaves less room
+  // than one line of text, so the chart gives up those pixels rather than cut the title off.
+  const int title_room = QFontMetrics(charts_[0].title->font()).height() + 2;
+  if (rects[0].top() < title_room && rects[0].height() > 2 * title_room) {
+    rects[0].setTop(title_room);
   }
+  // The same for the value labels on a narrow figure: "1000" must fit left of the charts.
+  const QCPAxis* values = charts_[0].rect->axis(QCPAxis::atLeft);
+  const int label_room =
+      QFontMetrics(values->tickLabelFont()).horizontalAdvance(QStringLiteral("1000")) +
+      values->tickLabelPadding() + values->tickLengthOut() + 4;
+  for (QRect& r : rects) {
+    if (r.left() < label_room && r.width() > 2 * label_room) r.setLeft(label_room);
+  }
+  const int w = figure_.width();
+  const int h = figure_.height();
+  // The rows meet halfway between the charts; each chart sits inside its row by its margins.
+  const int split = (rects[0].bottom() + 1 + rects[1].top()) / 2;
+  plotLayout()->setRowStretchFactors({double(std::max(1, split)), double(std::max(1, h - split))});
+  charts_[0].rect->setMargins(QMargins(rects[0].left(), rects[0].top(), w - rects[0].right() - 1,
+                                       split - rects[0].bottom() - 1));
+  // Short charts get fewer value labels so that they stay readable.
+  const double step = rects[1].height() < 120 ? 500 : 250;
+  for (Chart& c : charts_) y_ticker(c)->setTickStep(step);
+  charts_[1].rect->setMargins(QMargins(rects[1].left(), rects[1].top() - split,
+                                       w - rects[1].right() - 1, h - rects[1].bottom() - 1));
 }
 
 void TelemetryChart::resizeEvent(QResizeEvent* event) {

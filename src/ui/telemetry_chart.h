@@ -63,8 +63,10 @@ class TelemetryChart : public QCustomPlot {
   void style_axis(QCPAxis* axis);
   static QCPAxisTickerFixed* y_ticker(Chart& c);
   void rebuild_legends();
-  // Places both charts by their fractions of the current figure size.
+  // Places both charts by their fractions of the current figure size; a failure keeps the
+  // previous layout.
   void apply_axes_layout();
+  void lay_out_axes();
 
   FigureFractions fractions_;
   QSize natural_;

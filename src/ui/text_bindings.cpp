@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "common/best_effort.h"
+#include "ui/ui_log.h"
+
 namespace velmarin {
 
 TextBindings::Setter TextBindings::setter_for(QLabel*) {
@@ -25,11 +28,8 @@ void TextBindings::add(QObject* widget, const QString& key, const QString& defau
 
 void TextBindings::apply(const Record& r) const {
   if (!r.widget) return;
-  try {
-    r.setter(r.widget, lookup_(r.key, r.default_text));
-  } catch (...) {
-    // a binding that fails is skipped
-  }
+  best_effort(lcUi(), "setting a translated text",
+              [&] { r.setter(r.widget, lookup_(r.key, r.default_text)); });
 }
 
 void TextBindings::refresh() {

@@ -5,6 +5,9 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "common/best_effort.h"
+#include "ui/ui_log.h"
+
 namespace velmarin::theme {
 
 QFont base_font(int point_size) {
@@ -106,7 +109,8 @@ QFrame[vmRole="vline"] { background: @border; }
 }  // namespace
 
 void apply_theme(QApplication& app) {
-  try {
+  // A failure part way leaves what was set so far: start-up goes on.
+  best_effort(lcUi(), "applying the theme", [&] {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
     QPalette p;
     p.setColor(QPalette::Window, kBase);
@@ -134,9 +138,7 @@ void apply_theme(QApplication& app) {
     app.setPalette(p);
     app.setFont(base_font());
     app.setStyleSheet(style_sheet());
-  } catch (...) {
-    // start-up goes on with what was set
-  }
+  });
 }
 
 }  // namespace velmarin::theme

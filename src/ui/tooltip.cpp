@@ -6,8 +6,10 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "common/best_effort.h"
 #include "ui/panel_host.h"
 #include "ui/theme.h"
+#include "ui/ui_log.h"
 
 namespace velmarin {
 
@@ -55,9 +57,7 @@ bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
 
 void Tooltip::show_now() {
   QString text;
-  try {
-    text = text_ ? text_() : QString();
-  } catch (...) {
+  if (!best_effort(lcUi(), "composing a tooltip", [&] { text = text_ ? text_() : QString(); })) {
     text.clear();
   }
   if (text.isEmpty() || window_) return;

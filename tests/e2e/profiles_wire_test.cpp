@@ -217,7 +217,7 @@ TEST_F(CloseSaveOnTheWire, ACopiedBoardIsSavedOnlyAfterItsChangesWereShown) {
   ASSERT_EQ(declined.rows().size(), 2u);  // Board 2, and Board 3 with editor changes only
   prompter_.answers = {false};
   EXPECT_TRUE(declined.on_save_eeprom());
-  EXPECT_EQ(declined.result(), CloseResult::Cancel);
+  EXPECT_EQ(declined.result(), CloseResult::kCancel);
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].text, review);
   EXPECT_EQ(board2_commands_after_sync(), applied) << "a \"no\" sends nothing";
@@ -230,7 +230,7 @@ TEST_F(CloseSaveOnTheWire, ACopiedBoardIsSavedOnlyAfterItsChangesWereShown) {
   prompter_.answers = {true};
   CloseChanges accepted = close_logic();
   EXPECT_TRUE(accepted.on_save_eeprom());
-  EXPECT_EQ(accepted.result(), CloseResult::Proceed);
+  EXPECT_EQ(accepted.result(), CloseResult::kProceed);
   ASSERT_EQ(prompter_.asked.size(), 2u);
   EXPECT_EQ(prompter_.asked[0].text, review);
   EXPECT_EQ(prompter_.asked[1].text, "EEPROM save completed. OK: 1, errors: 0.");

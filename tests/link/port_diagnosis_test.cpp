@@ -8,22 +8,22 @@ namespace {
 TEST(PortDiagnosis, ErrorTextsGiveTheirKind) {
   const std::vector<std::pair<QString, PortProblem>> cases = {
       // A lock file held by a live process: Qt calls it a permission error, it is a busy port.
-      {"Permission error while locking the device", PortProblem::Busy},
-      {"Device or resource busy", PortProblem::Busy},
-      {"Permission denied", PortProblem::NoAccess},
-      {"Operation not permitted", PortProblem::NoAccess},
-      {"COM12 not found (tried /tmp/p/COM12, /dev/COM12)", PortProblem::Missing},
-      {"no such device: COM3", PortProblem::Missing},
-      {"No such file or directory", PortProblem::Missing},
-      {"Inappropriate ioctl for device", PortProblem::NotSerial},
-      {"Unknown error", PortProblem::Unknown},
-      {"", PortProblem::Unknown},
+      {"Permission error while locking the device", PortProblem::kBusy},
+      {"Device or resource busy", PortProblem::kBusy},
+      {"Permission denied", PortProblem::kNoAccess},
+      {"Operation not permitted", PortProblem::kNoAccess},
+      {"COM12 not found (tried /tmp/p/COM12, /dev/COM12)", PortProblem::kMissing},
+      {"no such device: COM3", PortProblem::kMissing},
+      {"No such file or directory", PortProblem::kMissing},
+      {"Inappropriate ioctl for device", PortProblem::kNotSerial},
+      {"Unknown error", PortProblem::kUnknown},
+      {"", PortProblem::kUnknown},
   };
   for (const auto& [text, kind] : cases) {
     EXPECT_EQ(classify_port_error(text), kind) << text.toStdString();
   }
-  EXPECT_TRUE(port_hint_key(PortProblem::Unknown).isEmpty());
-  EXPECT_EQ(port_hint_key(PortProblem::NoAccess), "conn_hint_access");
+  EXPECT_TRUE(port_hint_key(PortProblem::kUnknown).isEmpty());
+  EXPECT_EQ(port_hint_key(PortProblem::kNoAccess), "conn_hint_access");
 }
 
 TEST(PortDiagnosis, PortListNamesWhatAUserMatchesABoardBy) {

@@ -32,7 +32,7 @@ TEST(PortWriter, APortThatClosesLogsTheCommandsThatDidNotLeaveAndNoPoll) {
   ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
   RawFrameLog log("Board 1");
   PortWriter writer(
-      log, [](const QString&) {}, [] {}, PortWriter::Wakeups::caller);
+      log, [](const QString&) {}, [] {}, PortWriter::Wakeups::kCaller);
   writer.attach(port);
 
   int pairs = 0;

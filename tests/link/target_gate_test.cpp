@@ -100,7 +100,7 @@ TEST(TargetGate, ATargetWaitsUntilAReadWrittenAfterItsMotorsLastTargetIsAnswered
     const char* script;
     Verdict a, b;
   };
-  const Verdict go = Verdict::write, wait = Verdict::wait_for_answer;
+  const Verdict go = Verdict::kWrite, wait = Verdict::kWaitForAnswer;
   const std::vector<Case> cases = {
       {"", go, go},
       {"wA", wait, go},
@@ -142,12 +142,12 @@ TEST(TargetGate, TheWriterAndTheDriverMustHoldLessThanAFramePair) {
     Verdict expected;
   };
   const std::vector<Case> cases = {
-      {false, true, 9, true, Verdict::write},
-      {false, true, 10, true, Verdict::wait_for_writer},
-      {false, false, 0, true, Verdict::wait_for_writer},
-      {true, true, 0, true, Verdict::wait_for_answer},
-      {true, true, 0, false, Verdict::write},  // nothing polled: no answer can come
-      {true, true, 20, false, Verdict::wait_for_writer},
+      {false, true, 9, true, Verdict::kWrite},
+      {false, true, 10, true, Verdict::kWaitForWriter},
+      {false, false, 0, true, Verdict::kWaitForWriter},
+      {true, true, 0, true, Verdict::kWaitForAnswer},
+      {true, true, 0, false, Verdict::kWrite},  // nothing polled: no answer can come
+      {true, true, 20, false, Verdict::kWaitForWriter},
   };
   for (const Case& c : cases) {
     TargetGate gate;
@@ -155,7 +155,7 @@ TEST(TargetGate, TheWriterAndTheDriverMustHoldLessThanAFramePair) {
     EXPECT_EQ(gate.check(0, c.writer_idle, c.driver_queued, c.confirming), c.expected)
         << c.unconfirmed << c.writer_idle << c.driver_queued << c.confirming;
   }
-  EXPECT_EQ(TargetGate().check(-1, false, 1000, true), Verdict::write) << "not a target";
+  EXPECT_EQ(TargetGate().check(-1, false, 1000, true), Verdict::kWrite) << "not a target";
 }
 
 TEST(TargetGate, AConfirmingReadIsDueShortlyAfterTheLastTargetWithoutARead) {

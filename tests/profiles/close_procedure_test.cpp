@@ -75,7 +75,7 @@ TEST_F(CloseProcedure, OnlyBoardsWithUnsavedChangesAreListedWithTheirFlagsAtOpen
   logic.set_selected(0, false);
   logic.set_selected(7, false);  // no such row: ignored
   EXPECT_EQ(logic.selected_panels(), BoardList{&board(2)});
-  EXPECT_EQ(logic.result(), CloseResult::None);
+  EXPECT_EQ(logic.result(), CloseResult::kNone);
 }
 
 TEST_F(CloseProcedure, EverySaveActionWarnsAndStaysWhenNoBoardIsTicked) {
@@ -89,7 +89,7 @@ TEST_F(CloseProcedure, EverySaveActionWarnsAndStaysWhenNoBoardIsTicked) {
     logic.set_selected(0, false);
     EXPECT_FALSE((logic.*action)());
     EXPECT_EQ(messages(), QStringList{"warning: Save | No board selected."});
-    EXPECT_EQ(logic.result(), CloseResult::None);
+    EXPECT_EQ(logic.result(), CloseResult::kNone);
   }
   EXPECT_FALSE(QFile::exists(dir_.filePath("x.ini")));
   EXPECT_TRUE(board(0).changes().eeprom_dirty());
@@ -103,7 +103,7 @@ TEST_F(CloseProcedure, EepromSaveCountsOnlyBoardsWithUnsavedParametersOnTheBoard
   EXPECT_EQ(messages(),
             (QStringList{"warning: Connection required | Connect to COM first.",
                          "information: EEPROM | EEPROM save completed. OK: 0, errors: 1."}));
-  EXPECT_EQ(logic.result(), CloseResult::Proceed);
+  EXPECT_EQ(logic.result(), CloseResult::kProceed);
 
   prompter_.clear();
   CloseChanges edits_only = logic_for({&board(0)});
@@ -118,7 +118,7 @@ TEST_F(CloseProcedure, IniSaveWritesTheTickedBoardsOrKeepsTheDialogWhenNoFileWas
   CloseChanges logic = logic_for(boards_with_pending_changes(set_));
   EXPECT_FALSE(logic.on_save_ini()) << "file dialog cancelled";
   EXPECT_EQ(messages(), QStringList{"save: Save INI (all Arduino) | "});
-  EXPECT_EQ(logic.result(), CloseResult::None);
+  EXPECT_EQ(logic.result(), CloseResult::kNone);
 
   prompter_.clear();
   logic.set_selected(0, false);
@@ -126,7 +126,7 @@ TEST_F(CloseProcedure, IniSaveWritesTheTickedBoardsOrKeepsTheDialogWhenNoFileWas
   EXPECT_TRUE(logic.on_save_ini());
   EXPECT_EQ(messages(), (QStringList{"save: Save INI (all Arduino) | ",
                                      "information: INI | INI save completed."}));
-  EXPECT_EQ(logic.result(), CloseResult::Proceed);
+  EXPECT_EQ(logic.result(), CloseResult::kProceed);
   QFile f(dir_.filePath("b2.ini"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();
@@ -151,7 +151,7 @@ TEST_F(CloseProcedure, SaveBothStopsBeforeTheEepromWhenNoFileWasWritten) {
       (QStringList{"save: Zapisz INI (wszystkie Arduino) | ",
                    "warning: Wymagane połączenie | Najpierw połącz się z portem COM.",
                    "information: Zapis | Zapis zakończony. INI: OK. EEPROM OK: 0, błędy: 1."}));
-  EXPECT_EQ(logic.result(), CloseResult::Proceed);
+  EXPECT_EQ(logic.result(), CloseResult::kProceed);
 }
 
 // A complete set as a board would report it, with `changes` (key, text) applied over it.
@@ -184,12 +184,12 @@ TEST(EepromSaveReview, FollowsTheSavesOwnDecisionsAndSplitsSafeFromRiskyChanges)
     std::vector<ParamChange> left_out;
   };
   const Case cases[] = {
-      {"unchanged", true, base, {base, {}}, Kind::Send, {}, {}},
+      {"unchanged", true, base, {base, {}}, Kind::kSend, {}, {}},
       {"safe and risky",
        true,
        base,
        {edited, {}},
-       Kind::Send,
+       Kind::kSend,
        {{"kp1", "400", "500"}, {"pwmmax1", "100", "200"}, {"lim2", "10", "20"}},
        {{"ks1", "10", "3"},
         {"pwmrev1", "10", "9"},
@@ -199,12 +199,12 @@ TEST(EepromSaveReview, FollowsTheSavesOwnDecisionsAndSplitsSafeFromRiskyChanges)
        true,
        partial,
        {base, {}},
-       Kind::Send,
+       Kind::kSend,
        {{"clip2", "", "10"}},
        {}},
-      {"not connected", false, base, {edited, {}}, Kind::NotConnected, {}, {}},
-      {"invalid editor", true, base, {edited, {"kp2: not an int"}}, Kind::InvalidEditor, {}, {}},
-      {"no baseline", true, std::nullopt, {edited, {}}, Kind::NoBaseline, {}, {}},
+      {"not connected", false, base, {edited, {}}, Kind::kNotConnected, {}, {}},
+      {"invalid editor", true, base, {edited, {"kp2: not an int"}}, Kind::kInvalidEditor, {}, {}},
+      {"no baseline", true, std::nullopt, {edited, {}}, Kind::kNoBaseline, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,7 +215,7 @@ TEST(EepromSaveReview, FollowsTheSavesOwnDecisionsAndSplitsSafeFromRiskyChanges)
     EXPECT_EQ(plan.left_out, c.left_out);
     EXPECT_EQ(plan.invalid, c.editor.errors);
     EXPECT_EQ(plan.has_edits(),
-              !c.sent.empty() || !c.left_out.empty() || c.kind == Kind::InvalidEditor);
+              !c.sent.empty() || !c.left_out.empty() || c.kind == Kind::kInvalidEditor);
   }
 }
 
@@ -223,15 +223,15 @@ TEST_F(CloseProcedure, ReviewTextSaysForEveryBoardWhatIsSentWhatIsLeftOutAndWhy)
   using Kind = EepromSavePlan::Kind;
   const std::vector<EepromSavePlan> plans = {
       {"Board 1",
-       Kind::Send,
+       Kind::kSend,
        {{"kp1", "400", "500"}, {"pwmmax1", "100", "200"}},
        {{"ks1", "1", "3"}},
        {}},
-      {"Board 2", Kind::Send, {}, {{"fpid_div", "", "4"}}, {}},
-      {"Board 3", Kind::Send, {}, {}, {}},
-      {"Board 4", Kind::NotConnected, {}, {}, {}},
-      {"Board 5", Kind::NoBaseline, {}, {}, {}},
-      {"Board 6", Kind::InvalidEditor, {}, {}, {"kp1: not an int", "dependency: a > b"}},
+      {"Board 2", Kind::kSend, {}, {{"fpid_div", "", "4"}}, {}},
+      {"Board 3", Kind::kSend, {}, {}, {}},
+      {"Board 4", Kind::kNotConnected, {}, {}, {}},
+      {"Board 5", Kind::kNoBaseline, {}, {}, {}},
+      {"Board 6", Kind::kInvalidEditor, {}, {}, {"kp1: not an int", "dependency: a > b"}},
   };
   const QString text = describe_eeprom_save(
       plans, [this](const QString& key) { return set_.translate(key, QString()); });
@@ -273,7 +273,7 @@ TEST_F(CloseProcedure, DecliningTheReviewSendsNothingWritesNoFileAndCancelsTheCl
     prompter_.file_names = {dir_.filePath("x.ini")};
     CloseChanges logic = logic_for(boards_with_pending_changes(set_));
     EXPECT_TRUE((logic.*action)()) << "the dialog is finished";
-    EXPECT_EQ(logic.result(), CloseResult::Cancel);
+    EXPECT_EQ(logic.result(), CloseResult::kCancel);
     EXPECT_EQ(messages(), QStringList{"yes_no: Save EEPROM | " + review})
         << "no file dialog, no send, no summary";
   }

@@ -35,13 +35,13 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   switch (parse_options(argc, argv, &options, &error)) {
-    case ParseStatus::help:
+    case ParseStatus::kHelp:
       std::fputs(usage_text().c_str(), stdout);
       return 0;
-    case ParseStatus::error:
+    case ParseStatus::kError:
       print_error(error + " (see --help)");
       return 2;
-    case ParseStatus::run:
+    case ParseStatus::kRun:
       break;
   }
   if (!resolve_folders(&options, &error)) {

@@ -195,13 +195,13 @@ bool check_boards(const Options& o, std::string* error) {
 ParseStatus parse_options(int argc, const char* const* argv, Options* out, std::string* error) {
   const auto failed = [error](std::string text) {
     *error = std::move(text);
-    return ParseStatus::error;
+    return ParseStatus::kError;
   };
   Options o;
   BoardOptions shared;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return ParseStatus::help;
+    if (arg == "--help" || arg == "-h") return ParseStatus::kHelp;
     std::string_view name = arg;
     std::optional<std::string_view> value;
     if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
@@ -229,11 +229,11 @@ ParseStatus parse_options(int argc, const char* const* argv, Options* out, std::
     } else {
       ok = set_global(o, name, *value, error);
     }
-    if (!ok) return ParseStatus::error;
+    if (!ok) return ParseStatus::kError;
   }
-  if (!check_boards(o, error)) return ParseStatus::error;
+  if (!check_boards(o, error)) return ParseStatus::kError;
   *out = std::move(o);
-  return ParseStatus::run;
+  return ParseStatus::kRun;
 }
 
 bool resolve_folders(Options* o, std::string* error) {

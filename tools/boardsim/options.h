@@ -50,7 +50,7 @@ struct Options {
   std::vector<BoardOptions> boards;
 };
 
-enum class ParseStatus { run, help, error };
+enum class ParseStatus { kRun, kHelp, kError };
 
 ParseStatus parse_options(int argc, const char* const* argv, Options* out, std::string* error);
 // Fills the folders left empty from the environment. False when no home folder is known.

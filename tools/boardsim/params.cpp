@@ -100,18 +100,18 @@ bool parse_assignment(std::string_view text, Key* key, int* value, std::string* 
 LoadResult load_params(const std::string& path, Params* params, std::string* error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return LoadResult::missing;
+    if (errno == ENOENT) return LoadResult::kMissing;
     *error = errno_message("cannot read " + path);
-    return LoadResult::failed;
+    return LoadResult::kFailed;
   }
   if (!S_ISREG(st.st_mode)) {
     *error = path + " is not a regular file";
-    return LoadResult::failed;
+    return LoadResult::kFailed;
   }
   std::ifstream in(path);
   if (!in) {
     *error = errno_message("cannot read " + path);
-    return LoadResult::failed;
+    return LoadResult::kFailed;
   }
   Params loaded = *params;
   std::string line;
@@ -123,16 +123,16 @@ LoadResult load_params(const std::string& path, Params* params, std::string* err
     std::string why;
     if (!parse_assignment(text, &key, &value, &why)) {
       *error = path + ":" + std::to_string(number) + ": " + why;
-      return LoadResult::failed;
+      return LoadResult::kFailed;
     }
     loaded.set(key, value);
   }
   if (in.bad()) {
     *error = "cannot read " + path;
-    return LoadResult::failed;
+    return LoadResult::kFailed;
   }
   *params = loaded;
-  return LoadResult::loaded;
+  return LoadResult::kLoaded;
 }
 
 bool save_params(const std::string& path, const Params& params, std::string* error) {

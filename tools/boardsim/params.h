@@ -44,8 +44,8 @@ class Params {
 // "key=value" with a known key and a value in range; blanks around either side are allowed.
 bool parse_assignment(std::string_view text, Key* key, int* value, std::string* error);
 
-enum class LoadResult { loaded, missing, failed };
-// Reads an EEPROM file over `params`: keys the file lacks keep their value. `failed` (with a
+enum class LoadResult { kLoaded, kMissing, kFailed };
+// Reads an EEPROM file over `params`: keys the file lacks keep their value. `kFailed` (with a
 // message naming the file and line) on unreadable files, unknown keys or bad values.
 LoadResult load_params(const std::string& path, Params* params, std::string* error);
 // Writes all keys through a temporary file and a rename, so a reader never sees half a file.

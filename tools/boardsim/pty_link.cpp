@@ -106,17 +106,17 @@ PtyLink::ReadResult PtyLink::read(std::uint8_t* buffer, std::size_t max) {
     n = ::read(master_.get(), packet, want);
   } while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
-  if (n <= 0) return {ReadResult::Kind::failed, 0};
+  if (n <= 0) return {ReadResult::Kind::kFailed, 0};
   if (packet[0] == TIOCPKT_DATA) {
     const auto size = static_cast<std::size_t>(n - 1);
     std::copy(packet + 1, packet + n, buffer);
-    return {ReadResult::Kind::data, size};
+    return {ReadResult::Kind::kData, size};
   }
   // Other status bits (flow control changes) say nothing about an open.
   if ((packet[0] & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) != 0) {
-    return {ReadResult::Kind::opened, 0};
+    return {ReadResult::Kind::kOpened, 0};
   }
-  return {ReadResult::Kind::data, 0};
+  return {ReadResult::Kind::kData, 0};
 }
 
 bool PtyLink::publish(std::string* error) {

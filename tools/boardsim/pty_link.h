@@ -20,8 +20,8 @@ namespace velmarin::boardsim {
 class PtyLink {
  public:
   struct ReadResult {
-    enum class Kind { data, opened, nothing, failed };
-    Kind kind = Kind::nothing;
+    enum class Kind { kData, kOpened, kNothing, kFailed };
+    Kind kind = Kind::kNothing;
     std::size_t size = 0;  // data bytes placed in the buffer
   };
 

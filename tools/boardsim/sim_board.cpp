@@ -34,7 +34,7 @@ std::size_t noise_burst_size(double rate) {
 bool load_start_params(const BoardOptions& options, const std::string& eeprom_path, Params* out,
                        std::string* error) {
   Params params = options.factory ? Params::factory() : Params::defaults();
-  if (!options.factory && load_params(eeprom_path, &params, error) == LoadResult::failed) {
+  if (!options.factory && load_params(eeprom_path, &params, error) == LoadResult::kFailed) {
     return false;
   }
   for (const ParamOverride& p : options.params) params.set(p.key, p.value);
@@ -103,16 +103,16 @@ void SimBoard::on_readable(TimePoint now) {
     if (allowed == 0) return;
     const PtyLink::ReadResult got = link_->read(buf, allowed);
     switch (got.kind) {
-      case PtyLink::ReadResult::Kind::nothing:
+      case PtyLink::ReadResult::Kind::kNothing:
         return;
-      case PtyLink::ReadResult::Kind::opened:
+      case PtyLink::ReadResult::Kind::kOpened:
         on_open(now);
         break;
-      case PtyLink::ReadResult::Kind::data:
+      case PtyLink::ReadResult::Kind::kData:
         gate_.consumed(got.size);
         take(QByteArrayView(buf, static_cast<qsizetype>(got.size)), now);
         break;
-      case PtyLink::ReadResult::Kind::failed:
+      case PtyLink::ReadResult::Kind::kFailed:
         // With our own slave descriptor open the master neither hangs up nor fails; if it does
         // anyway, unplugging keeps poll() from reporting it again and again.
         print_error(errno_message(name() + ": pseudo-terminal read failed; unplugging"));

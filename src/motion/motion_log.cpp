@@ -1,0 +1,7 @@
+#include "motion/motion_log.h"
+
+namespace velmarin {
+
+Q_LOGGING_CATEGORY(lcMotion, "velmarin.motion", QtCriticalMsg)
+
+}  // namespace velmarin

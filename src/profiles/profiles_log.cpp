@@ -1,0 +1,7 @@
+#include "profiles/profiles_log.h"
+
+namespace velmarin {
+
+Q_LOGGING_CATEGORY(lcProfiles, "velmarin.profiles", QtCriticalMsg)
+
+}  // namespace velmarin
