@@ -4,8 +4,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "board/board_log.h"
 #include "board/com_number.h"
 #include "board/params/wire.h"
+#include "common/best_effort.h"
 #include "common/board_number.h"
 #include "common/monotonic_clock.h"
 #include "i18n/strings.h"
@@ -69,12 +71,11 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
   wire_parts();
   // The enable command in UDP mode (re)starts the input, as picking the mode does.
   QObject::connect(this, &BoardController::enabled, this, [this] {
-    try {
+    best_effort(lcBoard(), "starting the UDP input after enable", [this] {
       if (modes_.current_code() != QLatin1String("udp")) return;
       udp_->udp_start_listener();
       modes_.sync_motion_state_from_ui();
-    } catch (...) {
-    }
+    });
   });
 }
 
@@ -284,14 +285,14 @@ void BoardController::refresh_com_label() {
 }
 
 void BoardController::on_frame(const Frame& frame) {
-  try {
+  // The frame handler never fails towards the worker.
+  static FirstFailureOnly once;
+  best_effort(lcBoard(), "taking a frame from the board", once, [&] {
     last_answer_s_.store(monotonic_seconds());
     connection_line_.note_cut_out_flags(frame);
     if (readback_.on_frame_worker(frame)) return;
     update_telemetry(frame);
-  } catch (...) {
-    // the frame handler never fails towards the worker
-  }
+  });
 }
 
 void BoardController::update_telemetry(const Frame& frame) {

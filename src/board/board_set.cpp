@@ -1,5 +1,8 @@
 #include "board/board_set.h"
 
+#include "board/board_log.h"
+#include "common/best_effort.h"
+
 namespace velmarin {
 
 BoardSet::BoardSet(Prompter* prompter, const QString& initial_language, QObject* parent,
@@ -56,23 +59,21 @@ QString BoardSet::port_holder(const BoardController* asking, const QString& port
 QStringList BoardSet::stop_all() {
   QStringList lines;
   for (auto& b : boards_) {
-    try {
+    // The other boards are still stopped.
+    best_effort(lcBoard(), "stopping a board", [&] {
       const QString line = b->stop_and_hold();
       if (!line.isEmpty()) lines << line;
-    } catch (...) {
-      // the other boards are still stopped
-    }
+    });
   }
   return lines;
 }
 
 void BoardSet::shutdown() {
   for (auto& b : boards_) {
-    try {
+    // Every board is still handled.
+    best_effort(lcBoard(), "disconnecting a board", [&] {
       if (b->connected() || b->has_worker()) b->disconnect();
-    } catch (...) {
-      // every board is still handled
-    }
+    });
   }
 }
 

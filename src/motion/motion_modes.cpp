@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/best_effort.h"
 #include "common/monotonic_clock.h"
 #include "common/rounding.h"
 #include "motion/modes.h"
+#include "motion/motion_log.h"
 
 namespace velmarin {
 namespace {
@@ -48,7 +50,8 @@ void MotionModes::on_mode_changed(bool initial) {
   const QString code = current_code();
   emit mode_shown(code);
   if (!initial) {
-    try {
+    // The mode is picked whatever its entry actions do; the snapshot follows it below.
+    best_effort(lcMotion(), "the entry actions of a mode", [&] {
       if (code == QLatin1String("manual")) {
         manual_set_to_feedback();
       } else if (is_generator_code(code)) {
@@ -59,8 +62,7 @@ void MotionModes::on_mode_changed(bool initial) {
         arm();
         if (udp_start_listener) udp_start_listener();
       }
-    } catch (...) {
-    }
+    });
   }
   sync_motion_state_from_ui();
 }
@@ -120,15 +122,14 @@ void MotionModes::sine_set_centers_to_feedback() {
 }
 
 void MotionModes::apply_safe_defaults_for_auto_modes() {
-  try {
+  best_effort(lcMotion(), "setting the generators' safe defaults", [this] {
     ModeSettings& m = board_.settings;
     m.v_sine_freq_hz.set(QStringLiteral("0.5"));
     m.v_sine_amp1.set(QStringLiteral("150"));
     m.v_sine_amp2.set(QStringLiteral("150"));
     m.var_motion_range1.set(50);
     m.var_motion_range2.set(50);
-  } catch (...) {
-  }
+  });
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "board/board_log.h"
+#include "common/best_effort.h"
 #include "common/int_text.h"
 #include "common/rounding.h"
 #include "i18n/strings.h"
@@ -153,19 +155,18 @@ QString TuningEditor::entry_note(const ObservableText& field) const {
 
 void TuningEditor::tune_commit(ObservableText& field, const TuneSpec& spec) {
   if (params_.is_divider_mirror(&field)) return;  // a view of the divider, not an entry
-  try {
+  // A value that cannot be committed stays as typed.
+  best_effort(lcBoard(), "committing a tuning entry", [&] {
     const std::optional<double> value = entry_number(field.get());
     if (!value) return;  // stays as typed; validation marks it and says why
     write_value(field, spec, *value);
     finish_clip_rule(field);
-  } catch (...) {
-    // a value that cannot be committed stays as typed
-  }
+  });
 }
 
 void TuningEditor::tune_nudge(ObservableText& field, const TuneSpec& spec, int direction) {
   if (params_.is_divider_mirror(&field)) return;
-  try {
+  best_effort(lcBoard(), "stepping a tuning entry", [&] {
     bool ok = false;
     double step = QLocale::c().toDouble(var_tune_step.get().trimmed(), &ok);
     if (!ok || !std::isfinite(step)) step = 1.0;
@@ -174,8 +175,7 @@ void TuningEditor::tune_nudge(ObservableText& field, const TuneSpec& spec, int d
     if (!start) return;
     write_value(field, spec, tune_clamp(*start, spec) + step * direction);
     finish_clip_rule(field);
-  } catch (...) {
-  }
+  });
 }
 
 void TuningEditor::reset_to_baseline(const QString& key, ObservableText& field) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/board_log.h"
 #include "board/params/wire.h"
+#include "common/best_effort.h"
 #include "i18n/strings.h"
 #include "link/serial_board_worker.h"
 
@@ -422,11 +424,10 @@ void Readback::close_with_marker_locked() {
 void Readback::exit_hook() {
   QMutexLocker registry_lock(&g_registry_mutex);
   for (Readback* rb : registry()) {
-    try {
+    best_effort(lcBoard(), "closing a read-back log at exit", [rb] {
       QMutexLocker lock(&rb->lock_);
       if (rb->active_.load()) rb->close_with_marker_locked();
-    } catch (...) {
-    }
+    });
   }
 }
 

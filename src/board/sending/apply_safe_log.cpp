@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
+#include "board/board_log.h"
 #include "common/append_file.h"
+#include "common/best_effort.h"
 #include "common/board_number.h"
 #include "common/log_dir.h"
 
@@ -15,15 +17,15 @@ QString ApplySafeLog::path() const {
   return log_path(file_name_);
 }
 
+// The log never disturbs the board: a row that cannot be written is left out.
 void ApplySafeLog::write(const QString& message) const noexcept {
-  try {
+  static FirstFailureOnly once;
+  best_effort(lcBoard(), "writing an apply-safe log row", once, [&] {
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     append_to_file(path(),
                    (stamp + QStringLiteral(" [APPLY_SAFE] ") + message).toUtf8() + kLineEnd);
-  } catch (...) {
-    // the log never disturbs the board
-  }
+  });
 }
 
 }  // namespace velmarin

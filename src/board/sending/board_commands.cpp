@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "board/board_log.h"
 #include "board/params/wire.h"
 #include "board/sending/change_classes.h"
+#include "common/best_effort.h"
 #include "i18n/strings.h"
 
 namespace velmarin {
@@ -74,7 +76,8 @@ PendingForSave pending_for_save(ParamFields& params, const ChangeTracker& change
       }
     }
   } catch (...) {
-    out = PendingForSave{};
+    log_caught(lcBoard(), "finding the edits an EEPROM save sends first");
+    out = PendingForSave{};  // then only `sav` goes out
   }
   return out;
 }
