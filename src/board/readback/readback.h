@@ -14,6 +14,7 @@
 #include "board/editing/change_tracker.h"
 #include "board/editing/tuning_editor.h"
 #include "board/params/params.h"
+#include "board/readback/readback_ending.h"
 #include "board/readback/readback_log.h"
 #include "board/readback/readback_verify.h"
 #include "link/frame.h"
@@ -78,9 +79,6 @@ class Readback : public QObject {
   static constexpr int kFirstAnswerWaitMs = 3000;   // from the start, while nothing arrives
   static constexpr int kAfterFirstAnswerMs = 2500;  // from the first answer, until an id arrives
   static constexpr int kAfterCycleMs = 200;         // beyond one request cycle, after a new id
-  struct Values {
-    int v1, v2, word;
-  };
   QList<char> effective_ids() const;  // what this read-back waits for (the motor's ids if limited)
   int received_count() const;
   // Starts asking for `requests`; false without a connected worker.
@@ -99,14 +97,11 @@ class Readback : public QObject {
   void take_pwm_frequency(const Frame& frame);
   void on_first_answer();
   void arm_after_new_id();
-  // What the board reported this read-back, and the baseline it makes with what was not asked.
-  ParamSet board_values() const;
   void finish_editor_state();
+  void give_back_poll_list();
   void record_locked(const Frame& frame);
-  void write_summary_locked(bool ok, int received, int expected);
-  QString values_line_locked() const;
+  void write_log_ending_locked(const ReadbackLogEnding& ending);
   void close_with_marker_locked();
-  void finish_baseline(int motor, const QString& outside_text);
 
   BoardContext& board_;
   ParamFields& params_;
@@ -135,7 +130,7 @@ class Readback : public QObject {
   // Guarded by lock_: shared with the worker thread.
   mutable QMutex lock_;
   QSet<int> expected_;
-  QMap<int, Values> values_;
+  ReadbackAnswers values_;
   QStringList warnings_;
   ReadbackLog log_;
   bool abort_marker_written_ = false;
