@@ -148,12 +148,12 @@ bool Readback::begin(const QList<char>& requests) {
   }
   // A board that resets when its port opens is silent while its boot loader runs: the wait for
   // the first answer is longer than the wait that follows it.
-  timeout_timer_.start(kFirstAnswerWaitMs);
+  arm_timeout(kFirstAnswerWaitMs);
   return true;
 }
 
 void Readback::on_first_answer() {
-  if (active() && received_.isEmpty()) timeout_timer_.start(kAfterFirstAnswerMs);
+  if (active() && received_.isEmpty()) arm_timeout(kAfterFirstAnswerMs);
 }
 
 // The requests keep cycling, so an id that was lost is asked again within one cycle of the
@@ -165,7 +165,17 @@ void Readback::arm_after_new_id() {
   const double cycle_s =
       period_s * static_cast<double>(std::max<qsizetype>(1, request_ids_.size()));
   const double wait_ms = std::min(cycle_s * 1000.0, 60000.0) + kAfterCycleMs;
-  timeout_timer_.start(static_cast<int>(std::ceil(wait_ms)));
+  arm_timeout(static_cast<int>(std::ceil(wait_ms)));
+}
+
+void Readback::arm_timeout(int ms) {
+  timeout_timer_.start(ms);
+  answer_deadline_ = QDeadlineTimer(ms);
+}
+
+void Readback::stop_timeout() {
+  timeout_timer_.stop();
+  answer_deadline_ = QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 bool Readback::on_frame_worker(const Frame& frame) {
@@ -391,7 +401,7 @@ void Readback::finish(bool ok, const QList<char>& missing) {
     finish_verification(ok);
     return;
   }
-  timeout_timer_.stop();
+  stop_timeout();
   active_.store(false);
   ReadbackEndInput in;
   in.board_name = board_.board_name();
@@ -460,7 +470,7 @@ void Readback::abort() {
     log_.close();
     expected_.clear();
   }
-  timeout_timer_.stop();
+  stop_timeout();
   queue_timer_.stop();
   const bool was_active = active_.exchange(false);
   received_.clear();

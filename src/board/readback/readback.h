@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -65,6 +66,12 @@ class Readback : public QObject {
   // UI side of the hand-over.
   void apply_frame(const Frame& frame);
   void timeout();
+  // When the running read-back stops waiting and its timeout() runs, unless a new id arrives
+  // first (repeated answers do not move it); never while none runs.
+  QDeadlineTimer answer_deadline() const { return answer_deadline_; }
+  // Test seam: the first waiting verification's save pause is over now; it starts unless another
+  // read-back runs, as it would when its pause ends.
+  void end_save_pause();
   void finish(bool ok, const QList<char>& missing);
   // Disconnect: ends a running read-back, leaving the abort marker in its log.
   void abort();
@@ -96,6 +103,8 @@ class Readback : public QObject {
   void write_fields(const Frame& frame);
   void take_pwm_frequency(const Frame& frame);
   void on_first_answer();
+  void arm_timeout(int ms);
+  void stop_timeout();
   void arm_after_new_id();
   void finish_editor_state();
   void give_back_poll_list();
@@ -117,6 +126,7 @@ class Readback : public QObject {
   ParamSet start_values_;  // the editor's valid values at the start, for keys not answered
   std::atomic<bool> any_answer_{false};  // some frame arrived since the start
   QTimer timeout_timer_;
+  QDeadlineTimer answer_deadline_{QDeadlineTimer::Forever};  // when timeout_timer_ fires
   QList<char> request_ids_;             // what this read-back asks for, in order
   std::optional<Verification> verify_;  // the running verification
   QList<Verification> queued_;          // verifications waiting for their turn

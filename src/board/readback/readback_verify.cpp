@@ -223,8 +223,13 @@ void Readback::start_next_queued() {
   }
 }
 
+void Readback::end_save_pause() {
+  if (!queued_.isEmpty()) queued_.first().not_before = QDeadlineTimer(0);
+  start_next_queued();
+}
+
 void Readback::finish_verification(bool ok) {
-  timeout_timer_.stop();
+  stop_timeout();
   active_.store(false);
   const int received = received_count();
   const int expected = static_cast<int>(effective_ids().size());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/int_text.h"
 #include "board/params/wire.h"
+#include "common/int_text.h"
 
 namespace velmarin {
 namespace {
