@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,8 +24,9 @@
 
 namespace velmarin::test {
 
-// A board's context without a controller or a link: it records every frame the parts hand over
-// (and accepts them, or refuses them all), every Arduino line and every apply-safe log message.
+// A board's context without a controller or a link: it records every frame the parts hand to the
+// worker (which takes them all, or refuses them all), every Arduino line and every apply-safe log
+// message.
 // "Connected" means a worker exists: a serial worker that is never started stands in for it, so
 // the read-back can borrow its poll list, and nothing reaches a port.
 class FakeBoardContext : public BoardContext {
@@ -82,8 +84,10 @@ class FakeBoardContext : public BoardContext {
   mutable QStringList apply_log;
 
  private:
+  // Without a worker a frame goes nowhere, as with the controller.
   bool hand(const QByteArray& frame) {
-    handed.push_back({frame, connected && !refuse_frames});
+    if (!connected) return false;
+    handed.push_back({frame, !refuse_frames});
     return handed.back().accepted;
   }
 
