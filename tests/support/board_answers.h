@@ -2,11 +2,9 @@
 
 #include <vector>
 
-#include "board/board_controller.h"
 #include "board/params/params.h"
 #include "board/params/wire.h"
 #include "link/frame.h"
-#include "support/qt_wait.h"
 
 namespace velmarin::test {
 
@@ -39,14 +37,6 @@ inline std::vector<Frame> board_answers(const ParamSet& values, int fpwm_other =
           pair('S', n("lim1"), n("clip1")),
           pair('T', n("lim2"), n("clip2")),
           pair('Z', 0, 0)};
-}
-
-// Hands `frames` to the board as its worker thread would, letting each reach the UI side.
-inline void feed_answers(BoardController& board, const std::vector<Frame>& frames) {
-  for (const Frame& f : frames) {
-    board.on_frame(f);
-    pump_for(5);
-  }
 }
 
 }  // namespace velmarin::test

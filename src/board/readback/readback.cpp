@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "board/board_log.h"
 #include "board/params/wire.h"
@@ -149,12 +150,12 @@ bool Readback::begin(const QList<char>& requests) {
   }
   // A board that resets when its port opens is silent while its boot loader runs: the wait for
   // the first answer is longer than the wait that follows it.
-  timeout_timer_.start(kFirstAnswerWaitMs);
+  arm_timeout(kFirstAnswerWaitMs);
   return true;
 }
 
 void Readback::on_first_answer() {
-  if (active() && received_.isEmpty()) timeout_timer_.start(kAfterFirstAnswerMs);
+  if (active() && received_.isEmpty()) arm_timeout(kAfterFirstAnswerMs);
 }
 
 // The requests keep cycling, so an id that was lost is asked again within one cycle of the
@@ -166,7 +167,17 @@ void Readback::arm_after_new_id() {
   const double cycle_s =
       period_s * static_cast<double>(std::max<qsizetype>(1, request_ids_.size()));
   const double wait_ms = std::min(cycle_s * 1000.0, 60000.0) + kAfterCycleMs;
-  timeout_timer_.start(static_cast<int>(std::ceil(wait_ms)));
+  arm_timeout(static_cast<int>(std::ceil(wait_ms)));
+}
+
+void Readback::arm_timeout(int ms) {
+  timeout_timer_.start(ms);
+  answer_deadline_ = QDeadlineTimer(ms);
+}
+
+void Readback::stop_timeout() {
+  timeout_timer_.stop();
+  answer_deadline_ = QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 bool Readback::on_frame_worker(const Frame& frame) {
@@ -185,7 +196,7 @@ bool Readback::on_frame_worker(const Frame& frame) {
 }
 
 void Readback::record_locked(const Frame& f) {
-  values_[f.id] = Values{f.v1, f.v2, f.word()};
+  values_[f.id] = ReadbackAnswer{f.v1, f.v2, f.word()};
   const bool is_div = f.id == wire::kDividerAnswer;
   const bool is_fpwm = f.id == wire::kPwmFreq;
   if ((is_div || is_fpwm) && f.v1 == 0 && f.v2 == 0) {
@@ -385,6 +396,73 @@ void Readback::timeout() {
   finish(missing.isEmpty(), missing);
 }
 
+// The log's closing lines, the poll list given back, the status line and the baseline: the ending
+// is decided from what arrived (end_read_back), and only carried out here.
+void Readback::finish(bool ok, const QList<char>& missing) {
+  if (verify_) {
+    finish_verification(ok);
+    return;
+  }
+  stop_timeout();
+  active_.store(false);
+  ReadbackEndInput in;
+  in.board_name = board_.board_name();
+  in.ok = ok;
+  in.missing = missing;
+  in.received = received_count();
+  in.expected = static_cast<int>(effective_ids().size());
+  in.motor = std::exchange(motor_filter_, 0);
+  in.answered = answered_;
+  in.start_values = start_values_;
+  in.baseline = changes_.baseline();
+  ReadbackEnding ending;
+  {
+    QMutexLocker lock(&lock_);
+    in.answers = values_;
+    in.warnings = warnings_;
+    ending = end_read_back(in);
+    if (log_.is_open()) write_log_ending_locked(ending.log);
+    log_.close();
+  }
+  give_back_poll_list();
+  board_.post_arduino_status(ending.status, ending.status_ms);
+  if (ending.baseline_change == BaselineChange::kFull) {
+    changes_.take_read_back(ending.baseline, fpwm_other_khz_);
+  } else if (ending.baseline_change == BaselineChange::kMotor) {
+    changes_.set_baseline(ending.baseline);
+  }
+  for (const QString& line : ending.apply_safe_log) board_.write_apply_safe_log(line);
+  if (ending.result == ReadbackResult::kOk && in.motor == 0 && kept_) report_lost_changes();
+  kept_.reset();
+  if (ok) unfinished_kept_.clear();  // an incomplete read-back leaves them to the next one
+  finish_editor_state();
+  start_next_queued();
+}
+
+void Readback::write_log_ending_locked(const ReadbackLogEnding& ending) {
+  for (const QString& line : ending.head) log_.line(line);
+  log_.flush();
+  if (ending.drop_abort_marker && log_.is_open()) {
+    log_.remove_abort_marker();
+    abort_marker_written_ = false;
+  }
+  for (const QString& line : ending.tail) log_.line(line);
+  log_.flush();
+}
+
+void Readback::give_back_poll_list() {
+  if (auto worker = board_.worker(); worker && saved_poll_cmds_)
+    worker->set_poll_cmds(*saved_poll_cmds_);
+}
+
+// Whatever way a read-back ended, the badge and the highlights are brought up to date, and the
+// editor counts as unchanged only when nothing in it differs from what the board holds.
+void Readback::finish_editor_state() {
+  changes_.refresh_dirty_from_baseline();
+  changes_.schedule_pending_highlight(10);
+  changes_.request_evaluation(10);
+}
+
 // A verification cut off here reports what it had: the keys the board did not confirm stay
 // pending. Verifications still waiting are reported unverified.
 void Readback::abort() {
@@ -394,7 +472,7 @@ void Readback::abort() {
     log_.close();
     expected_.clear();
   }
-  timeout_timer_.stop();
+  stop_timeout();
   queue_timer_.stop();
   const bool was_active = active_.exchange(false);
   received_.clear();

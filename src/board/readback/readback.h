@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -14,6 +15,7 @@
 #include "board/editing/change_tracker.h"
 #include "board/editing/tuning_editor.h"
 #include "board/params/params.h"
+#include "board/readback/readback_ending.h"
 #include "board/readback/readback_log.h"
 #include "board/readback/readback_verify.h"
 #include "link/frame.h"
@@ -64,6 +66,12 @@ class Readback : public QObject {
   // UI side of the hand-over.
   void apply_frame(const Frame& frame);
   void timeout();
+  // When the running read-back stops waiting and its timeout() runs, unless a new id arrives
+  // first (repeated answers do not move it); never while none runs.
+  QDeadlineTimer answer_deadline() const { return answer_deadline_; }
+  // Test seam: the first waiting verification's save pause is over now; it starts unless another
+  // read-back runs, as it would when its pause ends.
+  void end_save_pause();
   void finish(bool ok, const QList<char>& missing);
   // Disconnect: ends a running read-back, leaving the abort marker in its log.
   void abort();
@@ -78,9 +86,6 @@ class Readback : public QObject {
   static constexpr int kFirstAnswerWaitMs = 3000;   // from the start, while nothing arrives
   static constexpr int kAfterFirstAnswerMs = 2500;  // from the first answer, until an id arrives
   static constexpr int kAfterCycleMs = 200;         // beyond one request cycle, after a new id
-  struct Values {
-    int v1, v2, word;
-  };
   QList<char> effective_ids() const;  // what this read-back waits for (the motor's ids if limited)
   int received_count() const;
   // Starts asking for `requests`; false without a connected worker.
@@ -98,15 +103,14 @@ class Readback : public QObject {
   void write_fields(const Frame& frame);
   void take_pwm_frequency(const Frame& frame);
   void on_first_answer();
+  void arm_timeout(int ms);
+  void stop_timeout();
   void arm_after_new_id();
-  // What the board reported this read-back, and the baseline it makes with what was not asked.
-  ParamSet board_values() const;
   void finish_editor_state();
+  void give_back_poll_list();
   void record_locked(const Frame& frame);
-  void write_summary_locked(bool ok, int received, int expected);
-  QString values_line_locked() const;
+  void write_log_ending_locked(const ReadbackLogEnding& ending);
   void close_with_marker_locked();
-  void finish_baseline(int motor, const QString& outside_text);
 
   BoardContext& board_;
   ParamFields& params_;
@@ -122,6 +126,7 @@ class Readback : public QObject {
   ParamSet start_values_;  // the editor's valid values at the start, for keys not answered
   std::atomic<bool> any_answer_{false};  // some frame arrived since the start
   QTimer timeout_timer_;
+  QDeadlineTimer answer_deadline_{QDeadlineTimer::Forever};  // when timeout_timer_ fires
   QList<char> request_ids_;             // what this read-back asks for, in order
   std::optional<Verification> verify_;  // the running verification
   QList<Verification> queued_;          // verifications waiting for their turn
@@ -135,7 +140,7 @@ class Readback : public QObject {
   // Guarded by lock_: shared with the worker thread.
   mutable QMutex lock_;
   QSet<int> expected_;
-  QMap<int, Values> values_;
+  ReadbackAnswers values_;
   QStringList warnings_;
   ReadbackLog log_;
   bool abort_marker_written_ = false;

@@ -223,18 +223,25 @@ void Readback::start_next_queued() {
   }
 }
 
+void Readback::end_save_pause() {
+  if (!queued_.isEmpty()) queued_.first().not_before = QDeadlineTimer(0);
+  start_next_queued();
+}
+
 void Readback::finish_verification(bool ok) {
-  timeout_timer_.stop();
+  stop_timeout();
   active_.store(false);
   const int received = received_count();
   const int expected = static_cast<int>(effective_ids().size());
   {
     QMutexLocker lock(&lock_);
-    if (log_.is_open()) write_summary_locked(ok, received, expected);
+    if (log_.is_open()) {
+      write_log_ending_locked(
+          readback_log_ending(board_.board_name(), ok, received, expected, values_, warnings_));
+    }
     log_.close();
   }
-  if (auto worker = board_.worker(); worker && saved_poll_cmds_)
-    worker->set_poll_cmds(*saved_poll_cmds_);
+  give_back_poll_list();
   const Verification v = std::move(*verify_);
   verify_.reset();
   complete_verification(v, answered_, verify_any_answer_);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "board/params/wire.h"
-#include "support/board_fixture.h"
+#include "support/parts_fixture.h"
 
 namespace velmarin {
 namespace {
 
-using TuningEditorTest = test::BoardFixture;
+using TuningEditorTest = test::PartsFixture;
 
 TEST(TuneValues, ParseFormatClamp) {
   const std::vector<std::pair<QString, double>> parse = {{"12", 12}, {" 2,5 ", 2.5}, {"3.5", 3.5},
@@ -31,7 +31,7 @@ TEST(TuneValues, ParseFormatClamp) {
 }
 
 TEST_F(TuningEditorTest, CommitAndStepTable) {
-  TuningEditor& t = board().tuning();
+  TuningEditor& t = parts().tuning;
   struct Case {
     const char* name;
     const char* spec;
@@ -93,17 +93,17 @@ TEST_F(TuningEditorTest, CommitKeepsEveryNumberValidationAccepts) {
   for (const QString& text : texts) {
     f().v_kp1.set(text);
     const Collected validated = collect_params(f());
-    board().tuning().tune_commit(f().v_kp1, tune_spec("kp"));
+    parts().tuning.tune_commit(f().v_kp1, tune_spec("kp"));
     if (!validated.params.contains("kp1")) continue;  // refused: whatever the commit makes of it
     EXPECT_EQ(f().v_kp1.get(), validated.params.value("kp1")) << text;
   }
 }
 
 TEST_F(TuningEditorTest, CommitRewritesTheSameTextAsAnEdit) {
-  board().changes().note_editor_captured();
-  board().tuning().tune_commit(f().v_kp1, tune_spec("kp"));
+  changes().note_editor_captured();
+  parts().tuning.tune_commit(f().v_kp1, tune_spec("kp"));
   EXPECT_EQ(f().v_kp1.get(), "0");
-  EXPECT_TRUE(board().changes().ui_dirty());
+  EXPECT_TRUE(changes().ui_dirty());
 }
 
 // "7x" in PWM min, then Apply (which commits the entry as it takes the focus): the text stays,
@@ -113,21 +113,21 @@ TEST_F(TuningEditorTest, InvalidCommitKeepsTheTextAndApplySendsNothing) {
   const qsizetype sent_before = handed_to_worker().size();
   for (const char* text : {"7x", "", "abc", "1e3", "2,5,1", "+"}) {
     f().v_pwmmin1.set(text);
-    board().tuning().tune_commit(f().v_pwmmin1, tune_spec("pwm_min"));
+    parts().tuning.tune_commit(f().v_pwmmin1, tune_spec("pwm_min"));
     EXPECT_EQ(f().v_pwmmin1.get(), text);
     EXPECT_EQ(invalid_fields(f()).value(&f().v_pwmmin1), "pwmmin1: not an int") << text;
-    settle(150);
-    EXPECT_EQ(board().apply().state(), ApplyState::INVALID) << text;
-    board().apply().apply_click(false);
-    board().apply().apply_click(true);
-    settle(50);
+    settle();
+    EXPECT_EQ(apply().state(), ApplyState::INVALID) << text;
+    apply().apply_click(false);
+    apply().apply_click(true);
+    settle();
     EXPECT_EQ(f().v_pwmmin1.get(), text);
   }
   EXPECT_EQ(handed_to_worker().size(), sent_before) << handed_to_worker().join(' ').toStdString();
 }
 
 TEST_F(TuningEditorTest, ArrowsOnAnInvalidFieldStartFromTheLastValidValue) {
-  TuningEditor& t = board().tuning();
+  TuningEditor& t = parts().tuning;
   const TuneSpec& spec = tune_spec("pwm_min");
   struct Case {
     const char* name;
@@ -153,7 +153,7 @@ TEST_F(TuningEditorTest, ArrowsOnAnInvalidFieldStartFromTheLastValidValue) {
   t.var_tune_step.set("1");
   f().v_kp2.set("120");
   {
-    ChangeTracker::Suppress quiet(board().changes());
+    ChangeTracker::Suppress quiet(changes());
     f().v_kp2.set("2.00%");
   }
   t.tune_nudge(f().v_kp2, tune_spec("kp"), -1);
@@ -163,7 +163,7 @@ TEST_F(TuningEditorTest, ArrowsOnAnInvalidFieldStartFromTheLastValidValue) {
 // Clip Input against Max Limits: nothing happens while the user types; finishing the entry
 // (commit, a step, the ⟲ button) applies the rule, and a raised clip says why.
 TEST_F(TuningEditorTest, ClipRuleWaitsForTheFinishedEntryAndSaysWhy) {
-  TuningEditor& t = board().tuning();
+  TuningEditor& t = parts().tuning;
   enum How { kCommit, kUp, kDown, kReset };
   struct Case {
     const char* name;
@@ -305,7 +305,7 @@ TEST_F(TuningEditorTest, ClipRuleWaitsForTheFinishedEntryAndSaysWhy) {
 }
 
 TEST_F(TuningEditorTest, MotorTwosDividerIsAReadOnlyMirrorOfTheBoardsOne) {
-  TuningEditor& t = board().tuning();
+  TuningEditor& t = parts().tuning;
   f().v_div1.set("3");
   EXPECT_EQ(f().v_div2.get(), "3");
   t.tune_nudge(f().v_div2, tune_spec("fpid_div"), +1);
@@ -322,16 +322,16 @@ TEST_F(TuningEditorTest, MotorTwosDividerIsAReadOnlyMirrorOfTheBoardsOne) {
 TEST_F(TuningEditorTest, ResetMotorWritesZerosAndTheDividerMinimum) {
   for (const char* key : {"kp2", "ki2", "pwmmax2", "lim2", "clip2"}) f().field(key)->set("9");
   f().v_div1.set("3");
-  settle(100);
-  board().tuning().tune_reset_motor(2);
+  settle();
+  parts().tuning.tune_reset_motor(2);
   for (ObservableText* field : f().motor_fields(2)) {
     EXPECT_EQ(field->get(), field == &f().v_div2 ? "3" : "0");
   }
   EXPECT_EQ(f().v_div1.get(), "3");  // motor 2's divider cell is only a mirror
-  settle(100);
-  EXPECT_TRUE(board().changes().is_pending("fpid_div"));  // from the edit of v_div1 above
-  EXPECT_FALSE(board().changes().is_pending("kp2"));
-  board().tuning().tune_reset_motor(1);
+  settle();
+  EXPECT_TRUE(changes().is_pending("fpid_div"));  // from the edit of v_div1 above
+  EXPECT_FALSE(changes().is_pending("kp2"));
+  parts().tuning.tune_reset_motor(1);
   EXPECT_EQ(f().v_div1.get(), "1");
   EXPECT_EQ(f().v_div2.get(), "1");
 }
@@ -347,19 +347,13 @@ TEST_F(TuningEditorTest, ResetThenRestoreOfAMotorLeavesNothingPending) {
   for (const auto& [key, value] : board_holds) f().field(key)->set(value);
   inject_baseline();
   settle();
-  board().tuning().tune_reset_motor(1);
+  parts().tuning.tune_reset_motor(1);
   settle();
-  ASSERT_TRUE(board().changes().is_pending("fpid_div"));
-  ASSERT_EQ(board().apply().state(), ApplyState::READY_RISKY);
+  ASSERT_TRUE(changes().is_pending("fpid_div"));
+  ASSERT_EQ(apply().state(), ApplyState::READY_RISKY);
 
-  board().restore_motor(1);
-  ASSERT_TRUE(board().readback_active());
-  auto answer = [&](char id, int v1, int v2) {
-    board().readback().on_frame_worker(Frame{static_cast<std::uint8_t>(id),
-                                             static_cast<std::uint8_t>(v1),
-                                             static_cast<std::uint8_t>(v2)});
-    test::pump_for(5);
-  };
+  restore_motor(1);
+  ASSERT_TRUE(readback().active());
   const auto word = [](int w) { return std::pair{w >> 8, w & 0xFF}; };
   for (const auto& [id, w] : {std::pair{'D', 400}, {'G', 40}, {'J', 1200}, {'M', 1}}) {
     answer(id, word(w).first, word(w).second);
@@ -368,15 +362,15 @@ TEST_F(TuningEditorTest, ResetThenRestoreOfAMotorLeavesNothingPending) {
   answer('V', 2, 180);
   answer('S', 40, 80);
   answer(wire::kDividerAnswer, 4 << 4, 0);
-  ASSERT_TRUE(test::wait_until([&] { return !board().readback_active(); }, 10000));
+  ASSERT_FALSE(readback().active()) << "every id of motor 1 answered";
   settle();
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: Read-Back: OK (8/8)");
-  EXPECT_TRUE(board().changes().pending_keys().isEmpty())
-      << board().changes().pending_keys().values().join(',').toStdString();
+  EXPECT_EQ(arduino_line(), "Arduino: Read-Back: OK (8/8)");
+  EXPECT_TRUE(changes().pending_keys().isEmpty())
+      << changes().pending_keys().values().join(',').toStdString();
   EXPECT_EQ(f().v_div1.get(), "4");
   EXPECT_EQ(f().v_div2.get(), "4");
-  EXPECT_FALSE(board().changes().ui_dirty());
-  EXPECT_EQ(board().apply().state(), ApplyState::NO_CHANGES);
+  EXPECT_FALSE(changes().ui_dirty());
+  EXPECT_EQ(apply().state(), ApplyState::NO_CHANGES);
 }
 
 }  // namespace

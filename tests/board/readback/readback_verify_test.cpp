@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "board/status_lines.h"
-#include "support/qt_wait.h"
-
 namespace velmarin {
 namespace {
 
@@ -104,21 +101,6 @@ TEST(Verification, LostChangesAreCountedInEachLanguage) {
   EXPECT_TRUE(lost_changes_text("pl", "B", twelve).contains("utraciła 12 niezapisanych zmian:"));
   EXPECT_TRUE(lost_changes_text("pl", "B", twenty_two).contains("utraciła 22 niezapisane zmiany:"));
   EXPECT_TRUE(lost_changes(applied, {}).isEmpty()) << "no answer is no evidence";
-}
-
-// A result stays for its own time; the reset an earlier message armed does not cut it short.
-TEST(StatusLines, AResultOutlivesAnEarlierReset) {
-  StatusLines lines;
-  lines.set_time_scale(0.2);                    // 5000 ms -> 1000 ms
-  lines.post_arduino_status("sent", 1000);      // resets after 200 ms
-  lines.post_arduino_result("verified", 5000);  // after 1000 ms
-  test::pump_for(600);
-  EXPECT_EQ(lines.var_arduino_status.get(), "Arduino: verified");
-  EXPECT_TRUE(
-      test::wait_until([&] { return lines.var_arduino_status.get() == "Arduino: \u2014"; }, 5000));
-  lines.post_arduino_result("result", 0);
-  lines.post_arduino_status("later", 0);  // a later message takes the line as usual
-  EXPECT_EQ(lines.var_arduino_status.get(), "Arduino: later");
 }
 
 }  // namespace

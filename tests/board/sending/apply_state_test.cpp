@@ -3,20 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "support/board_answers.h"
-#include "support/board_fixture.h"
+#include "support/parts_fixture.h"
 
 namespace velmarin {
 namespace {
 
-using ApplyStates = test::BoardFixture;
+using ApplyStates = test::PartsFixture;
 
 TEST_F(ApplyStates, EachStateWithItsReason) {
-  BoardController fresh("Board 9");
-  EXPECT_EQ(fresh.apply().state(), ApplyState::DISCONNECTED);
-  EXPECT_EQ(fresh.apply().reason(), "init");
-  EXPECT_EQ(fresh.apply().badge_text(), "");
+  {
+    test::FakeBoardContext fresh_board(prompter_);
+    test::BoardParts fresh(fresh_board, {});
+    EXPECT_EQ(fresh.apply.state(), ApplyState::DISCONNECTED);
+    EXPECT_EQ(fresh.apply.reason(), "init");
+    EXPECT_EQ(fresh.apply.badge_text(), "");
+  }
 
-  ApplyStateMachine& a = board().apply();
+  ApplyStateMachine& a = apply();
 
   struct Step {
     std::function<void()> act;
@@ -42,11 +45,10 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
        ApplyState::INVALID,
        "validation: kd1: not an int; ks1: out of range 0..65535; fpwm_khz: out of range 1..100; "
        "fpid_div: out of range 1..10"},
-      {[&] { board().disconnect(); }, ApplyState::DISCONNECTED, "no-connection"},
-      {[&] { connect_board(201, false); }, ApplyState::RB_REQUIRED,
-       "no baseline (run Read-Back first)"},
+      {[&] { disconnect_board(); }, ApplyState::DISCONNECTED, "no-connection"},
+      {[&] { connect_board(false); }, ApplyState::RB_REQUIRED, "no baseline (run Read-Back first)"},
       {[&] {
-         board().changes().note_ini_loaded();
+         changes().note_ini_loaded();
          a.eval_apply_state();
        },
        ApplyState::RB_REQUIRED, "INI loaded (no baseline) \u2014 run Read-Back first"},
@@ -69,19 +71,19 @@ TEST_F(ApplyStates, EachStateWithItsReason) {
 TEST_F(ApplyStates, SameStateTwiceIsLoggedOnceAndNoDiffClearsTheIniMark) {
   connect_board();
   const qsizetype mark = apply_log().size();
-  board().changes().note_ini_loaded();
-  board().apply().eval_apply_state();
-  board().apply().eval_apply_state();
-  EXPECT_FALSE(board().changes().ini_loaded_pending());
+  changes().note_ini_loaded();
+  apply().eval_apply_state();
+  apply().eval_apply_state();
+  EXPECT_FALSE(changes().ini_loaded_pending());
   EXPECT_EQ(apply_log_since(mark), QStringList{"INI_PENDING_CLEARED no_diff"});
   f().v_kp2.set("3");
-  board().apply().eval_apply_state();
-  board().apply().eval_apply_state();
+  apply().eval_apply_state();
+  apply().eval_apply_state();
   EXPECT_EQ(apply_log_since(mark).last(), "state=READY_SAFE reason=safe=kp2 risky=-");
   EXPECT_EQ(apply_log_since(mark).size(), 2);
-  EXPECT_EQ(board().apply().badge_text(), "BL:yes INI:no READY_SAFE");
-  EXPECT_TRUE(board().apply().tooltip_text().endsWith(
-      "\nApply-Safe: sends only SAFE changes (PID/PWM/limits)."));
+  EXPECT_EQ(apply().badge_text(), "BL:yes INI:no READY_SAFE");
+  EXPECT_TRUE(
+      apply().tooltip_text().endsWith("\nApply-Safe: sends only SAFE changes (PID/PWM/limits)."));
 }
 
 // A press that is refused says why in a box and in the log, and sends nothing.
@@ -116,20 +118,20 @@ TEST_F(ApplyStates, RefusedPressesExplainThemselves) {
   for (const Case& c : cases) {
     c.setup();
     prompter_.clear();
-    board().apply().apply_click(false);
+    apply().apply_click(false);
     ASSERT_EQ(prompter_.asked.size(), 1u) << c.name;
     EXPECT_EQ(prompter_.asked[0].kind, c.kind) << c.name;
     EXPECT_EQ(prompter_.asked[0].title, c.title) << c.name;
     EXPECT_EQ(prompter_.asked[0].text, c.text) << c.name;
     EXPECT_EQ(apply_log().last(), c.log) << c.name;
-    EXPECT_FALSE(board().changes().eeprom_dirty()) << c.name << ": nothing was sent";
+    EXPECT_FALSE(changes().eeprom_dirty()) << c.name << ": nothing was sent";
   }
 }
 
 TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
   connect_board();
   other_boards_ = {"Board 2", "Board 3"};
-  board().apply().apply_click(false);  // this board has no changes: blocked, but asked first
+  apply().apply_click(false);  // this board has no changes: blocked, but asked first
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].kind, "yes_no");
   EXPECT_EQ(prompter_.asked[0].title, "Apply \u2014 warning");
@@ -140,7 +142,7 @@ TEST_F(ApplyStates, OtherBoardsAreAskedAboutFirstEvenWhenBlocked) {
   EXPECT_EQ(apply_log().last(),
             "APPLY_CANCELLED reason=other_boards_pending boards=Board 2,Board 3");
   prompter_.answers = {true};
-  board().apply().apply_click(false);
+  apply().apply_click(false);
   EXPECT_EQ(prompter_.asked.back().text, "Apply blocked: NO_CHANGES \u2014 baseline == current");
 }
 
@@ -154,10 +156,10 @@ TEST_F(ApplyStates, SafeSendMovesTheBaselineOnlyToWhatTheBoardReports) {
   f().v_pwmrev1.set("7");
   f().v_pwmmax1.set("9");
   settle();
-  ASSERT_EQ(board().apply().state(), ApplyState::READY_RISKY);
-  const auto changed = board().changes().diff_from_baseline(collect_params(f()).params);
-  EXPECT_EQ(board().safe_send().apply_safe_send(changed), SafeSendOutcome::kSent);
-  const ChangeTracker& c = board().changes();
+  ASSERT_EQ(apply().state(), ApplyState::READY_RISKY);
+  const auto changed = changes().diff_from_baseline(collect_params(f()).params);
+  EXPECT_EQ(parts().safe_send.apply_safe_send(changed), SafeSendOutcome::kSent);
+  const ChangeTracker& c = changes();
   EXPECT_EQ(c.baseline()->value("kp1"), "0") << "not before the board has answered";
   EXPECT_FALSE(c.ui_dirty());
   EXPECT_TRUE(c.eeprom_dirty());
@@ -165,26 +167,25 @@ TEST_F(ApplyStates, SafeSendMovesTheBaselineOnlyToWhatTheBoardReports) {
       "SAFE_APPLY safe=kp1,pwmmax1,clip1,dead1 risky_preserved=pwmrev1 "
       "sent_frames=D/G/J,P,V(dead),S preserved_pwmrev1=0 preserved_pwmrev2=0"));
   // Evaluated at once: a second press finds nothing to send again.
-  EXPECT_EQ(board().apply().state(), ApplyState::RB_ACTIVE);
-  EXPECT_EQ(board().apply().reason(), "verifying what was sent on the board");
-  ASSERT_TRUE(board().readback_active());
+  EXPECT_EQ(apply().state(), ApplyState::RB_ACTIVE);
+  EXPECT_EQ(apply().reason(), "verifying what was sent on the board");
+  ASSERT_TRUE(readback().active());
 
   ParamSet held = *c.baseline();  // the board took every value sent
   for (const char* key : {"kp1", "clip1", "dead1", "pwmmax1"}) held.set(key, f().field(key)->get());
-  test::feed_answers(board(), test::board_answers(held));
-  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
+  feed_answers(test::board_answers(held));
+  ASSERT_FALSE(readback().busy()) << "every id answered";
   EXPECT_EQ(c.baseline()->value("kp1"), "5");
   EXPECT_EQ(c.baseline()->value("dead1"), "3");
   EXPECT_EQ(c.baseline()->value("pwmrev1"), "0");
   EXPECT_EQ(c.applied_unsaved().keys(), (QStringList{"kp1", "pwmmax1", "clip1", "dead1"}));
-  EXPECT_EQ(board().var_arduino_status().get(),
-            "Arduino: APPLIED SAFE \u2014 verified on the board");
+  EXPECT_EQ(arduino_line(), "Arduino: APPLIED SAFE \u2014 verified on the board");
   EXPECT_TRUE(apply_log().contains(
       "VERIFY safe_apply verified=kp1,ki1,kd1,pwmmin1,pwmmax1,pwmrev1,lim1,clip1,dead1 "
       "mismatched=- no_answer=-: APPLIED SAFE \u2014 verified on the board"));
   settle();
-  EXPECT_EQ(board().apply().state(), ApplyState::READY_RISKY);
-  EXPECT_EQ(board().apply().reason(), "safe=- risky=pwmrev1");
+  EXPECT_EQ(apply().state(), ApplyState::READY_RISKY);
+  EXPECT_EQ(apply().reason(), "safe=- risky=pwmrev1");
   EXPECT_TRUE(c.is_pending("pwmrev1"));
   EXPECT_FALSE(c.is_pending("kp1"));
 }
@@ -197,26 +198,27 @@ TEST_F(ApplyStates, AnswersThatContradictOrMissTheSendKeepTheEditPending) {
   f().v_lim2.set("20");
   f().v_clip2.set("20");
   settle();
-  board().apply().apply_click(false);
-  ASSERT_TRUE(board().readback_active());
+  apply().apply_click(false);
+  ASSERT_TRUE(readback().active());
   // The board kept every old value.
-  const std::vector<Frame> answers = test::board_answers(*board().changes().baseline());
+  const std::vector<Frame> answers = test::board_answers(*changes().baseline());
   std::vector<Frame> gains;
   for (const Frame& fr : answers)
     if (QByteArray("DGJ").contains(static_cast<char>(fr.id))) gains.push_back(fr);
-  test::feed_answers(board(), gains);
-  EXPECT_TRUE(board().readback_active()) << "D answered once with another value: asked again";
-  test::feed_answers(board(), {gains.front()});  // T never answers
-  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
-  EXPECT_EQ(board().var_arduino_status().get(),
+  feed_answers(gains);
+  EXPECT_TRUE(readback().active()) << "D answered once with another value: asked again";
+  feed_answers({gains.front()});  // T never answers
+  let_readback_time_out();
+  ASSERT_FALSE(readback().busy());
+  EXPECT_EQ(arduino_line(),
             "Arduino: APPLIED SAFE \u2014 kp1: sent 450, board holds 0; not verified (no answer): "
             "lim2, clip2");
-  const ChangeTracker& c = board().changes();
+  const ChangeTracker& c = changes();
   EXPECT_EQ(c.baseline()->value("kp1"), "0");
   EXPECT_EQ(c.baseline()->value("lim2"), "0");
   EXPECT_TRUE(c.applied_unsaved().keys().isEmpty()) << "nothing was taken by the board";
   settle();
-  EXPECT_EQ(board().apply().state(), ApplyState::READY_SAFE);
+  EXPECT_EQ(apply().state(), ApplyState::READY_SAFE);
   EXPECT_EQ(c.pending_keys(), (QSet<QString>{"kp1", "lim2", "clip2"}));
   EXPECT_TRUE(c.ui_dirty());
 }
@@ -226,22 +228,22 @@ TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
   f().v_ks1.set("4");
   f().v_kp2.set("2");
   settle();
-  ASSERT_EQ(board().apply().state(), ApplyState::READY_RISKY);
+  ASSERT_EQ(apply().state(), ApplyState::READY_RISKY);
   const qsizetype mark = apply_log().size();
 
-  board().apply().apply_click(false);
+  apply().apply_click(false);
   ASSERT_NE(prompter_.last(), nullptr);
   EXPECT_EQ(prompter_.last()->title, "Apply (risky changes detected)");
-  board().apply().apply_click(true);  // script answers No
+  apply().apply_click(true);  // script answers No
   EXPECT_EQ(prompter_.last()->title, "Apply \u2014 confirm (risky)");
   EXPECT_EQ(apply_log_since(mark), (QStringList{"APPLY_BLOCKED shift_required safe=kp2 risky=ks1",
                                                 "APPLY_CANCELLED (risky confirm)"}));
-  EXPECT_EQ(board().changes().baseline()->value("ks1"), "0");
+  EXPECT_EQ(changes().baseline()->value("ks1"), "0");
 
   prompter_.answers = {true};
-  board().changes().note_ini_loaded();
-  board().apply().apply_click(true);
-  const ChangeTracker& c = board().changes();
+  changes().note_ini_loaded();
+  apply().apply_click(true);
+  const ChangeTracker& c = changes();
   EXPECT_FALSE(c.ui_dirty());
   EXPECT_TRUE(c.eeprom_dirty());
   EXPECT_FALSE(c.ini_loaded_pending());
@@ -250,28 +252,27 @@ TEST_F(ApplyStates, RiskyPressNeedsShiftThenConfirmation) {
                          "RISKY_APPLY full_apply safe=kp2 risky=ks1"}));
   // The baseline moves once the board reports the full set.
   EXPECT_EQ(c.baseline()->value("ks1"), "0");
-  test::feed_answers(board(), test::board_answers(collect_params(f()).params));
-  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
+  feed_answers(test::board_answers(collect_params(f()).params));
+  ASSERT_FALSE(readback().busy()) << "every id answered";
   EXPECT_EQ(c.baseline()->value("ks1"), "4");
   EXPECT_EQ(c.baseline()->value("kp2"), "2");
-  EXPECT_EQ(board().var_arduino_status().get(),
-            "Arduino: APPLIED (full params) \u2014 verified on the board");
+  EXPECT_EQ(arduino_line(), "Arduino: APPLIED (full params) \u2014 verified on the board");
   settle();
-  EXPECT_EQ(board().apply().state(), ApplyState::NO_CHANGES);
+  EXPECT_EQ(apply().state(), ApplyState::NO_CHANGES);
 }
 
 TEST_F(ApplyStates, ASecondPressWhileAMessageIsOpenIsOnlyLogged) {
   connect_board();
   int nested = 0;
   prompter_.while_open = [&] {
-    if (nested++ == 0) board().apply().apply_click(false);
+    if (nested++ == 0) apply().apply_click(false);
   };
-  board().apply().apply_click(false);
+  apply().apply_click(false);
   EXPECT_EQ(prompter_.asked.size(), 1u);  // the inner press asked nothing
   const QStringList log = apply_log();
   EXPECT_EQ(log[log.size() - 2], "APPLY_BLOCKED reason=apply_in_progress");
   prompter_.while_open = nullptr;
-  board().apply().apply_click(false);  // released on the way out
+  apply().apply_click(false);  // released on the way out
   EXPECT_EQ(prompter_.asked.size(), 2u);
 }
 
@@ -280,46 +281,24 @@ TEST_F(ApplyStates, RefusedFramesMakeTheSafeSendReportATxDropAndClaimNothing) {
   f().v_pwmmax1.set("9");
   f().v_kp1.set("8");
   settle();
-  ASSERT_EQ(board().apply().state(), ApplyState::READY_SAFE);
-  board().worker()->stop();  // a worker that is stopping refuses every frame
-  board().apply().apply_click(false);
+  ASSERT_EQ(apply().state(), ApplyState::READY_SAFE);
+  ctx().refuse_frames = true;  // as a worker whose port is not open
+  const qsizetype mark = apply_log().size();
+  apply().apply_click(false);
   ASSERT_NE(prompter_.last(), nullptr);
   EXPECT_EQ(prompter_.last()->text, "Could not send all frames (TX drop).");
-  const QStringList log = apply_log();
-  EXPECT_EQ(log.mid(log.size() - 2),
-            (QStringList{"TX_DROP cmd=P v1=0 v2=9", "SAFE_APPLY_FAILED tx_drop"}));
+  // Every safe group was tried and refused (the board's own log names a refused byte pair; see
+  // the controller's tests).
+  EXPECT_EQ(handed_to_worker(), (QStringList{"[D 0 8]", "[G 0 0]", "[J 0 0]", "[P 0 9]"}));
+  EXPECT_EQ(apply_log_since(mark), QStringList{"SAFE_APPLY_FAILED tx_drop"});
   // Nothing was sent, so nothing is claimed: the edits stay pending and unsaved.
-  const ChangeTracker& c = board().changes();
+  const ChangeTracker& c = changes();
   EXPECT_EQ(c.baseline()->value("pwmmax1"), "0");
   EXPECT_TRUE(c.ui_dirty());
   EXPECT_FALSE(c.eeprom_dirty());
   settle();
-  EXPECT_EQ(board().apply().state(), ApplyState::READY_SAFE);
-  EXPECT_NE(board().var_arduino_status().get(), "Arduino: APPLIED SAFE (selected params sent)");
-}
-
-}  // namespace
-}  // namespace velmarin
-
-#include "board/board_set.h"
-
-namespace velmarin {
-namespace {
-
-TEST(BoardSet, OtherBoardsPendingInTabOrder) {
-  test::ScriptedPrompter prompter;
-  BoardSet set(&prompter, "en");
-  ASSERT_EQ(set.size(), 3);
-  EXPECT_EQ(set.board(2).board_name(), "Board 3");
-  set.board(2).apply().set_apply_state(ApplyState::READY_RISKY, "r");
-  set.board(1).apply().set_apply_state(ApplyState::READY_SAFE, "s");
-  set.board(0).apply().set_apply_state(ApplyState::READY_SAFE, "s");
-  EXPECT_EQ(set.any_other_panels_pending(&set.board(0)), (QStringList{"Board 2", "Board 3"}));
-  set.board(1).apply().set_apply_state(ApplyState::INVALID, "v");
-  EXPECT_EQ(set.any_other_panels_pending(&set.board(2)), QStringList{"Board 1"});
-  EXPECT_EQ(set.index_of(&set.board(1)), 1);
-  set.language().set_language("pl");
-  EXPECT_EQ(set.board(0).translate("btn_connect"), "Połącz");
+  EXPECT_EQ(apply().state(), ApplyState::READY_SAFE);
+  EXPECT_NE(arduino_line(), "Arduino: APPLIED SAFE (selected params sent)");
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "support/board_answers.h"
-#include "support/board_fixture.h"
+#include "support/parts_fixture.h"
 
 namespace velmarin {
 namespace {
 
-using BoardCommandsTest = test::BoardFixture;
+using BoardCommandsTest = test::PartsFixture;
 
 TEST_F(BoardCommandsTest, EveryCommandNeedsAConnection) {
-  BoardCommands& cmd = board().commands();
+  BoardCommands& cmd = parts().commands;
   EXPECT_FALSE(cmd.apply_full());
   cmd.enable_board();
   EXPECT_FALSE(cmd.save_eeprom(false));  // warns even without its popup
@@ -37,12 +37,12 @@ TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
     const QString before = f().field(key)->get();
     f().field(key)->set(text);
     prompter_.clear();
-    board().changes().note_saved_to_eeprom();
-    EXPECT_FALSE(board().commands().apply_full()) << key;
+    changes().note_saved_to_eeprom();
+    EXPECT_FALSE(parts().commands.apply_full()) << key;
     ASSERT_EQ(prompter_.asked.size(), 1u) << key;
     EXPECT_EQ(prompter_.asked[0].title, "Validation");
     EXPECT_EQ(prompter_.asked[0].text, message);
-    EXPECT_FALSE(board().changes().eeprom_dirty()) << key;
+    EXPECT_FALSE(changes().eeprom_dirty()) << key;
     EXPECT_TRUE(handed_to_worker().isEmpty()) << key << ": nothing may go out";
     f().field(key)->set(before);
   }
@@ -55,36 +55,37 @@ TEST_F(BoardCommandsTest, FullApplyKeepsTheDividerSyncWhenALaterFieldFails) {
   f().v_div1.set("4");
   f().v_div2.set("2");
   f().v_kp1.set("x");  // fails after the divider step: the sync stays
-  EXPECT_FALSE(board().commands().apply_full());
+  EXPECT_FALSE(parts().commands.apply_full());
   EXPECT_EQ(f().v_div2.get(), "4");
-  EXPECT_EQ(board().var_arduino_status().get(),
-            "Arduino: Auto-fix: Fpid divider synced (board-wide)");
+  EXPECT_EQ(arduino_line(), "Arduino: Auto-fix: Fpid divider synced (board-wide)");
   EXPECT_TRUE(handed_to_worker().isEmpty());
 
   f().v_kp1.set("0");
-  board().changes().note_edited();
-  EXPECT_TRUE(board().commands().apply_full());
+  changes().note_edited();
+  EXPECT_TRUE(parts().commands.apply_full());
   EXPECT_EQ(handed_to_worker().size(), 15) << "the PWM frequency is unchanged";
-  EXPECT_FALSE(board().changes().ui_dirty());
-  EXPECT_TRUE(board().changes().eeprom_dirty());
+  EXPECT_FALSE(changes().ui_dirty());
+  EXPECT_TRUE(changes().eeprom_dirty());
   // Sent, then read back: the 15 frames' ids (the divider's answer is Y).
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: Verifying on the board: 0/15");
+  EXPECT_EQ(arduino_line(), "Arduino: Verifying on the board: 0/15");
 }
 
 // The EEPROM cannot be read: the save is judged by what the board answers after its save pause,
 // and nothing is claimed before. Here nothing was applied, so one answer is all there is.
 TEST_F(BoardCommandsTest, EepromSaveWithNothingPendingWaitsForTheBoardsAnswer) {
   connect_board();
-  board().changes().note_partly_sent();
-  EXPECT_TRUE(board().commands().save_eeprom(true));
+  changes().note_partly_sent();
+  EXPECT_TRUE(parts().commands.save_eeprom(true));
   EXPECT_TRUE(prompter_.asked.empty());
-  EXPECT_TRUE(board().changes().eeprom_dirty());
-  EXPECT_EQ(board().var_arduino_status().get(),
+  EXPECT_TRUE(changes().eeprom_dirty());
+  EXPECT_EQ(arduino_line(),
             "Arduino: EEPROM save (sav) sent \u2014 reading the board back after its save pause");
-  EXPECT_EQ(board().apply().state(), ApplyState::RB_ACTIVE);
-  ASSERT_TRUE(test::wait_until([&] { return board().readback_active(); }));
-  test::feed_answers(board(), {Frame{'Y', 0x10, 0}});
-  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }));
+  EXPECT_EQ(apply().state(), ApplyState::RB_ACTIVE);
+  EXPECT_FALSE(readback().active()) << "the board is read only after its save pause";
+  readback().end_save_pause();
+  ASSERT_TRUE(readback().active());
+  feed_answers({Frame{'Y', 0x10, 0}});
+  ASSERT_FALSE(readback().busy());
   const QString said =
       "EEPROM save (sav) sent \u2014 the board answered after it; nothing was applied since the "
       "last save (the EEPROM itself cannot be read back)";
@@ -92,38 +93,42 @@ TEST_F(BoardCommandsTest, EepromSaveWithNothingPendingWaitsForTheBoardsAnswer) {
   EXPECT_EQ(prompter_.asked[0].kind, "information");
   EXPECT_EQ(prompter_.asked[0].title, "EEPROM");
   EXPECT_EQ(prompter_.asked[0].text, said);
-  EXPECT_FALSE(board().changes().eeprom_dirty());
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: " + said);
+  EXPECT_FALSE(changes().eeprom_dirty());
+  EXPECT_EQ(arduino_line(), "Arduino: " + said);
 
   // A board that stays silent after the save: nothing is claimed, the marker stays.
-  board().changes().note_partly_sent();
-  EXPECT_TRUE(board().commands().save_eeprom(false));
-  ASSERT_TRUE(test::wait_until([&] { return !board().readback().busy(); }, 15000));
+  changes().note_partly_sent();
+  EXPECT_TRUE(parts().commands.save_eeprom(false));
+  readback().end_save_pause();
+  let_readback_time_out(15000);
+  ASSERT_FALSE(readback().busy());
   EXPECT_EQ(prompter_.asked.size(), 1u);
-  EXPECT_TRUE(board().changes().eeprom_dirty());
-  EXPECT_EQ(board().var_arduino_status().get(),
+  EXPECT_TRUE(changes().eeprom_dirty());
+  EXPECT_EQ(arduino_line(),
             "Arduino: EEPROM save (sav) sent \u2014 the board did not answer afterwards: not "
             "verified");
 }
 
 TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
   connect_board();
-  board().disconnect();
-  connect_board(201, false);  // connected again, not read back
+  disconnect_board();
+  connect_board(false);  // connected again, not read back
   f().v_kp1.set("9");
-  board().changes().note_partly_sent();
-  EXPECT_FALSE(board().commands().save_eeprom(true));
+  changes().note_partly_sent();
+  EXPECT_FALSE(parts().commands.save_eeprom(true));
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].text, "Read-back baseline missing. Run Read-back first.");
-  EXPECT_TRUE(board().changes().eeprom_dirty());
+  EXPECT_TRUE(changes().eeprom_dirty());
   EXPECT_TRUE(handed_to_worker().isEmpty()) << "neither parameters nor sav";
 }
 
 TEST_F(BoardCommandsTest, EnableReportsOnTheStatusLine) {
   connect_board();
-  board().commands().enable_board();
+  parts().commands.enable_board();
   EXPECT_TRUE(prompter_.asked.empty());
-  EXPECT_EQ(board().var_arduino_status().get(), "Arduino: ENABLE sent");
+  EXPECT_EQ(arduino_line(), "Arduino: ENABLE sent");
+  EXPECT_EQ(parts().enabled, 1);
+  EXPECT_EQ(handed_to_worker(), QStringList{"[ena]"});
 }
 
 }  // namespace

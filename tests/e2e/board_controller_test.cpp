@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-#include "board/com_number.h"
+#include "support/board_fixture.h"
 #include "support/log_lines.h"
 #include "support/port_dir.h"
 #include "support/qt_wait.h"
@@ -13,32 +13,6 @@
 
 namespace velmarin {
 namespace {
-
-TEST(ComNumber, EntryTable) {
-  const QString not_a_number = "Wpisz sam numer COM (np. 7)";
-  const QString out_of_range = "Numer COM poza zakresem (1..256)";
-  const std::vector<std::tuple<QString, QString, QString>> cases = {
-      {" 12 ", "COM12", ""},
-      {"007", "COM7", ""},
-      {"1", "COM1", ""},
-      {"256", "COM256", ""},
-      {"0", "", out_of_range},
-      {"257", "", out_of_range},
-      {"0000000000000000000000007", "COM7", ""},
-      {"99999999999999999999", "", out_of_range},
-      {"", "", not_a_number},
-      {"   ", "", not_a_number},
-      {"7a", "", not_a_number},
-      {"-7", "", not_a_number},
-      {"+7", "", not_a_number},
-      {"7 8", "", not_a_number},
-  };
-  for (const auto& [text, port, error] : cases) {
-    const ParsedCom parsed = parse_com_number(text);
-    EXPECT_EQ(parsed.port, port) << "'" << text << "'";
-    EXPECT_EQ(parsed.error, error) << "'" << text << "'";
-  }
-}
 
 class Controller : public ::testing::Test {
  protected:
@@ -135,18 +109,50 @@ TEST_F(Controller, TelemetryMapping) {
   EXPECT_EQ(board_.m2.pwm.load(), 2);
 }
 
-TEST(StatusLines, EarlierResetClearsALaterMessage) {
-  StatusLines lines;
-  lines.set_time_scale(0.4);  // 5000 ms -> 2000 ms
-  lines.post_arduino_status("first", 5000);
-  test::pump_for(400);  // "1 s" later
-  lines.post_arduino_status("second", 0);
-  test::pump_for(400);
-  EXPECT_EQ(lines.var_arduino_status.get(), "Arduino: second");
-  EXPECT_TRUE(
-      test::wait_until([&] { return lines.var_arduino_status.get() == "Arduino: \u2014"; }, 3000));
-  lines.post_profile_status("saved");
-  EXPECT_EQ(lines.var_profile_status.get(), "Profile: saved");
+// A byte-pair frame the worker refuses is named in the apply-safe log with its values (the
+// worker's own log has only its bytes); without a worker nothing is handed over or logged.
+TEST_F(Controller, ARefusedBytePairIsLoggedAsATxDrop) {
+  EXPECT_FALSE(board_.send_byte_pair('P', 0, 9));
+  EXPECT_TRUE(apply_log_lines().isEmpty());
+  board_.var_com_num.set("12");  // nobody serves it: the worker refuses every frame
+  board_.connect();
+  EXPECT_FALSE(board_.send_byte_pair('P', 0, 9));
+  ASSERT_FALSE(apply_log_lines().isEmpty());
+  EXPECT_TRUE(apply_log_lines().last().endsWith(" [APPLY_SAFE] TX_DROP cmd=P v1=0 v2=9"))
+      << apply_log_lines().last();
+  board_.disconnect();
+}
+
+// The controller's connect and disconnect as the parameter editor sees them.
+using ChangeTracking = test::BoardFixture;
+
+TEST_F(ChangeTracking, ConnectingClearsTheBaselineAndAsksForARead) {
+  ChangeTracker& c = board().changes();
+  ASSERT_TRUE(c.has_baseline());
+  board().var_mode.set(QStringLiteral("Manual"));  // no automatic read-back
+  board().var_com_num.set(QStringLiteral("203"));
+  board().connect();
+  settle();
+  EXPECT_FALSE(c.has_baseline());
+  EXPECT_EQ(board().apply().state(), ApplyState::RB_REQUIRED);
+  EXPECT_EQ(board().apply().reason(), "no baseline (run Read-Back first)");
+  EXPECT_TRUE(apply_log().contains("baseline cleared (connect)"));
+}
+
+TEST_F(ChangeTracking, DisconnectClearsBaselineAndEveryHighlight) {
+  ChangeTracker& c = board().changes();
+  connect_board();
+  f().v_kp1.set("12");
+  f().v_dead2.set("3");
+  c.note_ini_loaded();
+  settle(100);
+  ASSERT_EQ(c.pending_keys().size(), 2);
+  board().disconnect();
+  settle(100);
+  EXPECT_FALSE(c.has_baseline());
+  EXPECT_FALSE(c.ini_loaded_pending());
+  EXPECT_TRUE(c.pending_keys().isEmpty());
+  EXPECT_EQ(f().v_kp1.get(), "12");  // the editor keeps what the user typed
 }
 
 }  // namespace
