@@ -1,26 +1,16 @@
-// What a send did on the board, as the board reports it: the verification read-backs, the
-// comparison of their answers with what was sent, and after an outage the comparison of the fresh
-// read-back with what was applied since the last EEPROM save. Part of Readback.
+// What a send did on the board, as the board reports it: the comparison of a verification's
+// answers with what was sent, and after an outage the comparison of the fresh read-back with what
+// was applied since the last EEPROM save, with the texts that tell the user.
 #include "board/readback/readback_verify.h"
 
-#include <QMutexLocker>
 #include <algorithm>
 
 #include "board/params/wire.h"
-#include "board/readback/readback.h"
 #include "i18n/strings.h"
-#include "link/serial_board_worker.h"
 
 namespace velmarin {
 
 namespace {
-
-constexpr int kCleanResultMs = 15000;
-constexpr int kTroubleResultMs = 30000;
-
-QString join_or_dash(const QStringList& keys) {
-  return keys.isEmpty() ? QStringLiteral("-") : keys.join(u',');
-}
 
 // The fixed name of what was done, the same in every language (like the other command names).
 QString what_was_done(Verification::Kind kind) {
@@ -159,178 +149,6 @@ QString lost_changes_text(const QString& lang, const QString& board,
   return fill(
       tr(lang, key),
       {{"board", board}, {"n", QString::number(n)}, {"changes", items.join(QStringLiteral(", "))}});
-}
-
-// --- Readback: verifications ---
-
-void Readback::verify(Verification v, int delay_ms) {
-  supersede(v.sent);
-  v.not_before = QDeadlineTimer(std::max(0, delay_ms));
-  queued_.append(std::move(v));
-  start_next_queued();
-  // At once, not after the usual delay: a second press must not send the same values again.
-  changes_.request_evaluation(ChangeTracker::kNow);
-}
-
-void Readback::supersede(const ParamSet& newer) {
-  auto drop = [&newer](Verification& v) {
-    for (const QString& key : newer.keys()) {
-      if (v.sent.contains(key) && v.sent.value(key) != newer.value(key)) v.sent.remove(key);
-    }
-  };
-  if (verify_) drop(*verify_);
-  for (Verification& v : queued_) drop(v);
-}
-
-ParamSet Readback::in_flight() const {
-  ParamSet all;
-  auto add = [&all](const Verification& v) {
-    for (const QString& key : v.sent.keys()) all.set(key, v.sent.value(key));
-  };
-  if (verify_) add(*verify_);
-  for (const Verification& v : queued_) add(v);
-  return all;
-}
-
-void Readback::resolve_sent(Verification& v) const {
-  if (v.kind != Verification::Kind::kSave) return;
-  ParamSet all = changes_.applied_unsaved();
-  for (const QString& key : v.sent.keys()) all.set(key, v.sent.value(key));
-  v.sent = all;
-}
-
-void Readback::start_next_queued() {
-  queue_timer_.stop();
-  while (!active() && !queued_.isEmpty()) {
-    const qint64 wait = queued_.first().not_before.remainingTime();
-    if (wait > 0) {
-      queue_timer_.start(static_cast<int>(wait));
-      return;
-    }
-    Verification v = queued_.takeFirst();
-    resolve_sent(v);
-    QList<char> ids = read_ids_for(v.sent.keys());
-    // Nothing to compare after a save: one answer still shows the board got past it.
-    if (ids.isEmpty()) ids << wire::kDividerAnswer;
-    motor_filter_ = 0;
-    kept_.reset();
-    answered_ = ParamSet();
-    verify_ = std::move(v);
-    if (begin(ids)) return;
-    const Verification failed = std::move(*verify_);
-    verify_.reset();
-    complete_verification(failed, ParamSet(), false);
-  }
-}
-
-void Readback::end_save_pause() {
-  if (!queued_.isEmpty()) queued_.first().not_before = QDeadlineTimer(0);
-  start_next_queued();
-}
-
-void Readback::finish_verification(bool ok) {
-  stop_timeout();
-  active_.store(false);
-  const int received = received_count();
-  const int expected = static_cast<int>(effective_ids().size());
-  {
-    QMutexLocker lock(&lock_);
-    if (log_.is_open()) {
-      write_log_ending_locked(
-          readback_log_ending(board_.board_name(), ok, received, expected, values_, warnings_));
-    }
-    log_.close();
-  }
-  give_back_poll_list();
-  const Verification v = std::move(*verify_);
-  verify_.reset();
-  complete_verification(v, answered_, verify_any_answer_);
-  finish_editor_state();
-  if (std::exchange(full_after_verify_, false)) start();
-  start_next_queued();
-}
-
-// The board's answer is what it holds: the baseline takes it for every key sent (the value sent
-// when they agree), and a key without an answer keeps its old baseline, so its edit stays
-// pending. Values that differ from the old baseline are what this tool changed in the board's
-// working memory; an answered save means the board stored what it holds.
-void Readback::take_verified_values(const Verification& v, const ParamSet& answered,
-                                    bool any_answer) {
-  ChangeTracker& changes = changes_;
-  std::optional<ParamSet> base = changes.baseline();
-  ParamSet applied = changes.applied_unsaved();
-  QStringList moved;
-  for (const QString& key : v.sent.keys()) {
-    if (!answered.contains(key)) continue;
-    const QString held = answered.value(key);
-    const QString before = base ? base->value(key) : QString();
-    if (applied.contains(key) || held != before) applied.set(key, held);
-    if (base && before != held) {
-      base->set(key, held);
-      moved << key;
-    }
-  }
-  if (!base && answered.complete()) {  // every value reported: as good as a full read-back
-    base = answered;
-    moved = answered.keys();
-  }
-  if (base && !moved.isEmpty()) {
-    changes.set_baseline(*base);
-    board_.write_apply_safe_log(QStringLiteral("baseline moved to what the board reported: ") +
-                                moved.join(u','));
-  }
-  if (fpwm_other_khz_ && answered.contains(QStringLiteral("fpwm_khz")))
-    changes.set_fpwm_other_khz(fpwm_other_khz_);
-  if (v.kind == Verification::Kind::kSave && any_answer) {
-    changes.note_saved_to_eeprom();
-  } else {
-    changes.set_applied_unsaved(applied);
-  }
-}
-
-void Readback::complete_verification(const Verification& v, const ParamSet& answered,
-                                     bool any_answer) {
-  const VerifyResult r = compare_with_board(v.sent, answered);
-  take_verified_values(v, answered, any_answer);
-  const bool clean = r.clean() && any_answer;
-  QStringList mismatched;
-  for (const VerifyMismatch& m : r.mismatched) mismatched << m.key;
-  const QString lang = board_.language();
-  const QString shown = verification_text(lang, v, r, any_answer);
-  board_.write_apply_safe_log(QStringLiteral("VERIFY %1 verified=%2 mismatched=%3 no_answer=%4: %5")
-                                  .arg(verification_label(v.kind), join_or_dash(r.verified),
-                                       join_or_dash(mismatched), join_or_dash(r.unanswered),
-                                       verification_text(QStringLiteral("en"), v, r, any_answer)));
-  board_.status().post_arduino_result(shown, clean ? kCleanResultMs : kTroubleResultMs);
-  if (!v.popup) return;
-  if (clean && v.unsent_invalid.isEmpty()) {
-    board_.prompter().information(QStringLiteral("EEPROM"), shown);
-  } else {
-    board_.prompter().warning(QStringLiteral("EEPROM"), shown);
-  }
-}
-
-// After an outage: a value applied since the last save that the board no longer holds means the
-// board restarted from its EEPROM, so it holds its EEPROM values again and nothing applied and
-// unsaved is left on it.
-void Readback::report_lost_changes() {
-  ChangeTracker& changes = changes_;
-  const QList<LostChange> lost = lost_changes(changes.applied_unsaved(), answered_);
-  if (lost.isEmpty()) {
-    if (!changes.applied_unsaved().keys().isEmpty()) {
-      board_.write_apply_safe_log(QStringLiteral("unsaved changes still on the board: ") +
-                                  changes.applied_unsaved().keys().join(u','));
-    }
-    return;
-  }
-  const QString lang = board_.language();
-  board_.status().post_arduino_result(lost_changes_text(lang, board_.board_name(), lost),
-                                      kTroubleResultMs);
-  board_.write_apply_safe_log(lost_changes_text(QStringLiteral("en"), board_.board_name(), lost));
-  if (changes.note_board_restarted()) {
-    board_.write_apply_safe_log(
-        QStringLiteral("EEPROM marker cleared: the board holds its EEPROM values again"));
-  }
 }
 
 }  // namespace velmarin
