@@ -120,26 +120,16 @@ void ChangeTracker::clear_baseline() {
 }
 
 bool ChangeTracker::editor_differs_from_baseline() {
-  if (!baseline_) return false;
-  ParamFields& fields = params_;
-  for (const QString& key : kParamKeys) {
-    const ObservableText* field = fields.field(key);
-    if (field == nullptr) continue;
-    const std::optional<long long> value = parse_int_text(field->get());
-    if (!value || !baseline_->contains(key) || QString::number(*value) != baseline_->value(key)) {
-      return true;
-    }
-  }
-  return false;
+  return !edited_keys().isEmpty();
 }
 
 QStringList ChangeTracker::edited_keys() {
   QStringList keys;
   if (!baseline_) return keys;
-  ParamFields& fields = params_;
   for (const QString& key : kParamKeys) {
-    const ObservableText* field = fields.field(key);
+    const ObservableText* field = params_.field(key);
     if (field == nullptr) continue;
+    // A key the baseline lacks reads as "", which no number equals.
     const std::optional<long long> value = parse_int_text(field->get());
     if (!value || QString::number(*value) != baseline_->value(key)) keys << key;
   }
