@@ -606,41 +606,22 @@ void Readback::finish_verification(bool ok) {
   start_next_queued();
 }
 
-// The board's answer is what it holds: the baseline takes it for every key sent (the value sent
-// when they agree), and a key without an answer keeps its old baseline, so its edit stays
-// pending. Values that differ from the old baseline are what this tool changed in the board's
-// working memory; an answered save means the board stored what it holds.
+// What the board reported moves the baseline and the record of what is applied and not saved.
 void Readback::take_verified_values(const Verification& v, const ParamSet& answered,
                                     bool any_answer) {
-  ChangeTracker& changes = changes_;
-  std::optional<ParamSet> base = changes.baseline();
-  ParamSet applied = changes.applied_unsaved();
-  QStringList moved;
-  for (const QString& key : v.sent.keys()) {
-    if (!answered.contains(key)) continue;
-    const QString held = answered.value(key);
-    const QString before = base ? base->value(key) : QString();
-    if (applied.contains(key) || held != before) applied.set(key, held);
-    if (base && before != held) {
-      base->set(key, held);
-      moved << key;
-    }
-  }
-  if (!base && answered.complete()) {  // every value reported: as good as a full read-back
-    base = answered;
-    moved = answered.keys();
-  }
-  if (base && !moved.isEmpty()) {
-    changes.set_baseline(*base);
+  const VerifiedValues taken =
+      take_verified(v, answered, any_answer, changes_.baseline(), changes_.applied_unsaved());
+  if (taken.baseline && !taken.moved.isEmpty()) {
+    changes_.set_baseline(*taken.baseline);
     board_.write_apply_safe_log(QStringLiteral("baseline moved to what the board reported: ") +
-                                moved.join(u','));
+                                taken.moved.join(u','));
   }
   if (fpwm_other_khz_ && answered.contains(QStringLiteral("fpwm_khz")))
-    changes.set_fpwm_other_khz(fpwm_other_khz_);
-  if (v.kind == Verification::Kind::kSave && any_answer) {
-    changes.note_saved_to_eeprom();
+    changes_.set_fpwm_other_khz(fpwm_other_khz_);
+  if (taken.saved) {
+    changes_.note_saved_to_eeprom();
   } else {
-    changes.set_applied_unsaved(applied);
+    changes_.set_applied_unsaved(taken.applied_unsaved);
   }
 }
 

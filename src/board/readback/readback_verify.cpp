@@ -151,4 +151,30 @@ QString lost_changes_text(const QString& lang, const QString& board,
       {{"board", board}, {"n", QString::number(n)}, {"changes", items.join(QStringLiteral(", "))}});
 }
 
+VerifiedValues take_verified(const Verification& v, const ParamSet& answered, bool any_answer,
+                             const std::optional<ParamSet>& baseline,
+                             const ParamSet& applied_unsaved) {
+  VerifiedValues out;
+  out.baseline = baseline;
+  out.applied_unsaved = applied_unsaved;
+  for (const QString& key : v.sent.keys()) {
+    if (!answered.contains(key)) continue;
+    const QString held = answered.value(key);
+    const QString before = baseline ? baseline->value(key) : QString();
+    // Values that differ from the old baseline are what this tool changed on the board.
+    if (out.applied_unsaved.contains(key) || held != before) out.applied_unsaved.set(key, held);
+    if (out.baseline && before != held) {
+      out.baseline->set(key, held);
+      out.moved << key;
+    }
+  }
+  if (!out.baseline && answered.complete()) {
+    out.baseline = answered;
+    out.moved = answered.keys();
+  }
+  out.saved = v.kind == Verification::Kind::kSave && any_answer;
+  if (out.saved) out.applied_unsaved = ParamSet();
+  return out;
+}
+
 }  // namespace velmarin

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "board/params/params.h"
 
@@ -60,6 +61,20 @@ struct LostChange {
 };
 // What of `applied_unsaved` the board's fresh answers contradict, in key order.
 QList<LostChange> lost_changes(const ParamSet& applied_unsaved, const ParamSet& answered);
+
+// What a verification's answers make of the baseline and of what was applied and not saved.
+struct VerifiedValues {
+  std::optional<ParamSet> baseline;  // the new baseline; unchanged when `moved` is empty
+  QStringList moved;                 // keys whose baseline value moved to the board's answer
+  ParamSet applied_unsaved;          // what this tool changed in the board's working memory
+  bool saved = false;                // an answered save: the board stored what it holds
+};
+// The board's answer is what it holds: the baseline takes it for every key sent, and a key
+// without an answer keeps its old baseline, so its edit stays pending. Without a baseline, a
+// complete set of answers becomes one (as good as a full read-back).
+VerifiedValues take_verified(const Verification& v, const ParamSet& answered, bool any_answer,
+                             const std::optional<ParamSet>& baseline,
+                             const ParamSet& applied_unsaved);
 
 // The texts for the user in `lang` (the apply-safe log takes them in English).
 QString verification_text(const QString& lang, const Verification& v, const VerifyResult& r,

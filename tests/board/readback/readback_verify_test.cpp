@@ -103,5 +103,116 @@ TEST(Verification, LostChangesAreCountedInEachLanguage) {
   EXPECT_TRUE(lost_changes(applied, {}).isEmpty()) << "no answer is no evidence";
 }
 
+// What the answers make of the baseline and of the record of applied, unsaved values.
+TEST(Verification, AnswersMoveTheBaselineOnlyToWhatTheBoardReports) {
+  ParamSet full;
+  for (const QString& key : kParamKeys) full.set(key, QStringLiteral("5"));
+  ParamSet full_with_kp = full;
+  full_with_kp.set(QStringLiteral("kp1"), QStringLiteral("450"));
+  const ParamSet base = set_of({{"kp1", "400"}, {"ki1", "40"}, {"lim1", "30"}});
+  struct Case {
+    const char* name;
+    Verification::Kind kind;
+    ParamSet sent, answered;
+    bool any_answer;
+    std::optional<ParamSet> baseline;
+    ParamSet applied_before;
+    std::optional<ParamSet> want_baseline;
+    QStringList want_moved;
+    ParamSet want_applied;
+    bool want_saved;
+  };
+  const std::vector<Case> cases = {
+      {"an answer equal to what was sent moves the baseline and counts as applied",
+       Verification::Kind::kSafeApply,
+       set_of({{"kp1", "450"}, {"ki1", "40"}}),
+       set_of({{"kp1", "450"}, {"ki1", "40"}}),
+       true,
+       base,
+       {},
+       set_of({{"kp1", "450"}, {"ki1", "40"}, {"lim1", "30"}}),
+       {"kp1"},
+       set_of({{"kp1", "450"}}),
+       false},
+      {"a contradicting answer is what the board holds",
+       Verification::Kind::kSafeApply,
+       set_of({{"kp1", "450"}}),
+       set_of({{"kp1", "420"}}),
+       true,
+       base,
+       {},
+       set_of({{"kp1", "420"}, {"ki1", "40"}, {"lim1", "30"}}),
+       {"kp1"},
+       set_of({{"kp1", "420"}}),
+       false},
+      {"no answer keeps the old baseline, so the edit stays pending",
+       Verification::Kind::kFullApply,
+       set_of({{"kp1", "450"}, {"lim1", "31"}}),
+       set_of({{"kp1", "450"}}),
+       true,
+       base,
+       set_of({{"ki1", "41"}}),
+       set_of({{"kp1", "450"}, {"ki1", "40"}, {"lim1", "30"}}),
+       {"kp1"},
+       set_of({{"ki1", "41"}, {"kp1", "450"}}),
+       false},
+      {"without a baseline only a complete answer makes one",
+       Verification::Kind::kFullApply,
+       full_with_kp,
+       full_with_kp,
+       true,
+       std::nullopt,
+       {},
+       full_with_kp,
+       full_with_kp.keys(),
+       full_with_kp,
+       false},
+      {"without a baseline a partial answer moves nothing",
+       Verification::Kind::kSafeApply,
+       set_of({{"kp1", "450"}}),
+       set_of({{"kp1", "450"}}),
+       true,
+       std::nullopt,
+       {},
+       std::nullopt,
+       {},
+       set_of({{"kp1", "450"}}),
+       false},
+      {"an answered save leaves nothing applied and unsaved",
+       Verification::Kind::kSave,
+       set_of({{"kp1", "450"}}),
+       set_of({{"kp1", "450"}}),
+       true,
+       base,
+       set_of({{"ki1", "41"}}),
+       set_of({{"kp1", "450"}, {"ki1", "40"}, {"lim1", "30"}}),
+       {"kp1"},
+       {},
+       true},
+      {"an unanswered save stores nothing",
+       Verification::Kind::kSave,
+       set_of({{"kp1", "450"}}),
+       {},
+       false,
+       base,
+       set_of({{"ki1", "41"}}),
+       base,
+       {},
+       set_of({{"ki1", "41"}}),
+       false},
+  };
+  for (const Case& c : cases) {
+    Verification v;
+    v.kind = c.kind;
+    v.sent = c.sent;
+    const VerifiedValues out =
+        take_verified(v, c.answered, c.any_answer, c.baseline, c.applied_before);
+    EXPECT_EQ(out.baseline, c.want_baseline) << c.name;
+    EXPECT_EQ(out.moved, c.want_moved) << c.name;
+    EXPECT_EQ(out.applied_unsaved, c.want_applied) << c.name;
+    EXPECT_EQ(out.saved, c.want_saved) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velmarin
