@@ -26,14 +26,7 @@ QString plain_text(const QVariant& value) {
 }
 
 std::optional<int> com_from(const QVariant& value) {
-  const QString text = plain_text(value);
-  if (text.isEmpty() || text.size() > 3) return std::nullopt;
-  for (const QChar c : text) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-  }
-  const int n = text.toInt();
-  if (n < UserSettings::kMinCom || n > UserSettings::kMaxCom) return std::nullopt;
-  return n;
+  return UserSettings::com_from_text(plain_text(value));
 }
 
 std::optional<bool> flag_from(const QVariant& value) {
@@ -68,6 +61,17 @@ QString UserSettings::default_path() {
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   if (config.isEmpty()) return {};
   return QDir(config).filePath(QStringLiteral("velmarin/settings.ini"));
+}
+
+std::optional<int> UserSettings::com_from_text(const QString& text) {
+  const QString digits = text.trimmed();
+  if (digits.isEmpty() || digits.size() > 3) return std::nullopt;
+  for (const QChar c : digits) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+  }
+  const int n = digits.toInt();
+  if (n < kMinCom || n > kMaxCom) return std::nullopt;
+  return n;
 }
 
 QString UserSettings::file_problem() const {
@@ -137,7 +141,10 @@ bool UserSettings::save(const UserSettingsValues& values) const {
     settings.sync();
     written = settings.status() == QSettings::NoError;
   });
-  if (!written) qCWarning(lcCommon).noquote() << "user settings" << path_ << "not written";
+  if (!written && !write_failure_logged_ && lcCommon().isWarningEnabled()) {
+    write_failure_logged_ = true;
+    qCWarning(lcCommon).noquote() << "user settings" << path_ << "not written";
+  }
   return written;
 }
 

@@ -36,12 +36,14 @@ class UserSettings {
   // velmarin/settings.ini in the user's configuration folder, beside udp_config.json; empty when
   // the system names no such folder.
   static QString default_path();
+  // A COM number as the entry or the file holds it: blanks trimmed, decimal digits only, 1..256.
+  static std::optional<int> com_from_text(const QString& text);
   const QString& path() const { return path_; }
 
   // The saved values for `board_count` boards; all absent when the file is missing or broken.
   UserSettingsValues load(int board_count) const;
-  // Replaces the file's contents with `values` (absent values are left out). False, with one log
-  // line, when it could not be written.
+  // Replaces the file's contents with `values` (absent values are left out). False when it could
+  // not be written; only this object's first such failure is logged (saving follows every edit).
   bool save(const UserSettingsValues& values) const;
 
  private:
@@ -49,6 +51,7 @@ class UserSettings {
   QString file_problem() const;
 
   QString path_;
+  mutable bool write_failure_logged_ = false;
 };
 
 }  // namespace velmarin

@@ -168,6 +168,7 @@ TEST_F(UserSettingsTest, AFolderInThePlaceOfTheFileIsIgnoredAndNotWritten) {
   UserSettingsValues v = empty(3);
   v.language = QStringLiteral("en");
   EXPECT_FALSE(settings.save(v));
+  EXPECT_FALSE(settings.save(v));  // saving follows every edit: the failure is told once
   EXPECT_EQ(lines().size(), 1);
   EXPECT_TRUE(QFileInfo(path()).isDir());  // nothing of the user's was removed
 }
