@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include "i18n/language.h"
 #include "i18n/strings.h"
 #include "ui/board_panel.h"
+#include "ui/panel_plots.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -51,6 +53,13 @@ void register_exit_hook_once() {
   registered = std::atexit([] { Readback::exit_hook(); }) == 0;
 }
 
+// An explicit language wins; then a valid saved one; then the system's.
+QString start_language(const QString& requested, const UserSettingsValues& saved) {
+  if (!requested.isEmpty()) return requested;
+  if (saved.language) return *saved.language;
+  return detect_windows_lang();
+}
+
 }  // namespace
 
 QString App::window_title() {
@@ -60,8 +69,8 @@ QString App::window_title() {
 App::App(Prompter* prompter, const QString& language, QWidget* parent)
     : QMainWindow(parent),
       prompter_(prompter != nullptr ? *prompter : silent_prompter_),
-      boards_(std::make_unique<BoardSet>(&prompter_,
-                                         language.isEmpty() ? detect_windows_lang() : language)),
+      saved_settings_(user_settings_.load(BoardSet::kBoardCount)),
+      boards_(std::make_unique<BoardSet>(&prompter_, start_language(language, saved_settings_))),
       profiles_(std::make_unique<AllBoardsIni>(*boards_, prompter_, kAppName, kVersion)),
       bindings_([this](const QString& key, const QString& def) {
         return boards_->language().tr(key,
@@ -92,6 +101,7 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
     notebook_->addTab(panel, boards_->board(i).board_name());
     panels_.push_back(panel);
   }
+  apply_user_settings();
   QTimer::singleShot(250, this, &App::rebuild_all_copy_menus);
   QTimer::singleShot(260, this, &App::rebuild_all_copy_menus);
   connect(notebook_, &QTabWidget::currentChanged, this, &App::on_tab_changed);
@@ -102,6 +112,41 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
   connect(log_check, &QTimer::timeout, this, &App::check_logs);
   log_check->start(kLogCheckMs);
   register_exit_hook_once();
+}
+
+void App::apply_user_settings() {
+  for (int i = 0; i < boards_->size(); ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (at < saved_settings_.com_numbers.size() && saved_settings_.com_numbers[at])
+      boards_->board(i).var_com_num.set(QString::number(*saved_settings_.com_numbers[at]));
+    if (at < saved_settings_.plots_in_tab.size() && saved_settings_.plots_in_tab[at])
+      panels_[at]->plots().set_show_embedded(*saved_settings_.plots_in_tab[at]);
+  }
+  // Qt moves a window that would not fit the screens of today back into sight.
+  if (saved_settings_.window_geometry) restoreGeometry(*saved_settings_.window_geometry);
+  // From now on every change is kept at once, so a crash loses nothing the user chose.
+  for (int i = 0; i < boards_->size(); ++i) {
+    connect(&boards_->board(i).var_com_num, &ObservableText::written, this,
+            &App::save_user_settings);
+    if (QCheckBox* check = panels_[static_cast<std::size_t>(i)]->plots().plots_in_tab_check())
+      connect(check, &QCheckBox::toggled, this, &App::save_user_settings);
+  }
+}
+
+void App::save_user_settings() {
+  UserSettingsValues now = saved_settings_;
+  const auto count = static_cast<std::size_t>(boards_->size());
+  now.com_numbers.resize(count);
+  now.plots_in_tab.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const QString& text = boards_->board(static_cast<int>(i)).var_com_num.get();
+    if (const auto com = UserSettings::com_from_text(text)) now.com_numbers[i] = com;
+    if (i < panels_.size()) now.plots_in_tab[i] = panels_[i]->plots().plots_in_tab_choice();
+  }
+  now.language = lang();
+  now.window_geometry = saveGeometry();
+  if (now == saved_settings_) return;
+  if (user_settings_.save(now)) saved_settings_ = std::move(now);
 }
 
 void App::check_logs() {
@@ -286,6 +331,7 @@ void App::set_language(const QString& code) {
   refresh_texts();
   for (BoardPanel* p : panels_) p->apply_language();
   rebuild_all_copy_menus();
+  save_user_settings();
 }
 
 void App::refresh_texts() {

@@ -9,6 +9,7 @@
 
 #include "app/help_window.h"
 #include "board/board_set.h"
+#include "common/user_settings.h"
 #include "i18n/qt_translations.h"
 #include "profiles/all_boards_ini.h"
 #include "profiles/close_procedure.h"
@@ -40,7 +41,8 @@ class App : public QMainWindow, public PanelHost {
   static const QString kAppName;
   static const QString kVersion;
 
-  // `language`: the start-up language ("pl" or "en"); empty means detect it from the system.
+  // `language`: the start-up language ("pl" or "en"); empty means the one saved in the user's
+  // settings, or when none was saved, the system's.
   explicit App(Prompter* prompter, const QString& language = QString(), QWidget* parent = nullptr);
   ~App() override;
 
@@ -52,6 +54,9 @@ class App : public QMainWindow, public PanelHost {
   QWidget* host_window() override { return this; }
 
   const QString& lang() const { return boards_->language().lang(); }
+  // The user's choices (COM numbers, language, window geometry, "Plots in tab") as they stand now
+  // are written to the user's settings file; also done on every change of them and on closing.
+  void save_user_settings();
   void set_language(const QString& code);
   void refresh_texts();
   BoardPanel* panel(int index) const { return panels_.at(index); }
@@ -101,11 +106,16 @@ class App : public QMainWindow, public PanelHost {
   void rebuild_help_menu();
   void on_tab_changed(int index);
   void rebuild_all_copy_menus();
+  void apply_user_settings();
   bool confirm_close(const BoardList& pending);
   std::optional<CloseResult> run_close_dialog(CloseChanges& logic);
 
   SilentPrompter silent_prompter_;
   Prompter& prompter_;  // message boxes and file dialogs; the silent one when none was given
+  // Read before the boards exist: the saved language decides the start-up one. Afterwards the
+  // values last saved, so that an entry holding no valid COM number keeps the previous one.
+  UserSettings user_settings_;
+  UserSettingsValues saved_settings_;
   std::unique_ptr<BoardSet> boards_;
   std::unique_ptr<AllBoardsIni> profiles_;
   CloseDialogRunner close_dialog_runner_;

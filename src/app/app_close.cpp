@@ -17,6 +17,7 @@ void App::on_close_request() {
   // From here on the program ends, whatever fails: every board is disconnected (its worker
   // joined) and its motion loop stopped before the window goes.
   shutdown_boards(*boards_);
+  best_effort(lcApp(), "keeping the user's choices", [this] { save_user_settings(); });
   closing_ = true;
   close();
 }

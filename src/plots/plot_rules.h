@@ -86,6 +86,8 @@ class PlotsWindowMemory {
     return value;
   }
   bool has_value() const { return remembered_.has_value(); }
+  // What restore() would give, without forgetting it.
+  bool peek() const { return remembered_.value_or(true); }
 
  private:
   std::optional<bool> remembered_;

@@ -49,6 +49,9 @@ class PanelPlots : public QObject {
   void open_plots_window();
   void set_show_embedded(bool on);
   bool show_embedded() const { return show_embedded_; }
+  // The "Plots in tab" choice as the user made it: while the plots window is open, the state its
+  // closing brings back rather than what the window changed for its own time.
+  bool plots_in_tab_choice() const { return memory_.has_value() ? memory_.peek() : show_embedded_; }
   void apply_language();
   void set_frame_margins(int compact_level);
 

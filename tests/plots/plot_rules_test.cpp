@@ -135,6 +135,8 @@ TEST(PlotRulesTest, ClosingThePlotsWindowRestoresPlotsInTabAsBeforeOpening) {
 
   PlotsWindowMemory shown_from_window;
   shown_from_window.remember(false);
+  EXPECT_FALSE(shown_from_window.peek());  // looking does not forget
+  EXPECT_TRUE(shown_from_window.has_value());
   EXPECT_FALSE(shown_from_window.restore());
   EXPECT_TRUE(shown_from_window.restore());  // nothing remembered: on
 }

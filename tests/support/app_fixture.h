@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app.h"
+#include "support/config_home.h"
 #include "support/port_dir.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -13,7 +14,8 @@
 namespace velmarin::test {
 
 // The program's main window, shown, over a port folder with no boards (a connect keeps
-// retrying), logs in a temporary folder and message boxes answered by a script. `settle_ms`:
+// retrying), logs and the user's settings in temporary folders and message boxes answered by a
+// script. `settle_ms`:
 // how long the event loop runs after the window is shown (start-up passes, first draws).
 class AppFixture : public ::testing::Test {
  protected:
@@ -27,6 +29,7 @@ class AppFixture : public ::testing::Test {
   void TearDown() override { app_.reset(); }
 
   TempLogs logs_;
+  TempConfigHome config_home_;
   PortDir ports_;
   ScriptedPrompter prompter_;
   std::unique_ptr<App> app_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -14,12 +15,14 @@
 #include <QTest>
 
 #include "common/append_file.h"
+#include "i18n/language.h"
 #include "support/app_fixture.h"
 #include "support/baseline.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
 #include "ui/board_panel.h"
+#include "ui/panel_plots.h"
 #include "ui/tuning_card.h"
 
 namespace velmarin {
@@ -264,6 +267,73 @@ TEST_F(AppTest, CloseDisconnectsEveryBoardFirst) {
   app_->close();
   ASSERT_TRUE(test::wait_until([&] { return !app_->isVisible(); }, 3000));
   EXPECT_FALSE(panel(2).board().has_worker());
+}
+
+// The fixture's window is the first run; each `next_run` is the program started again by the same
+// user, without a language of its own (as the real program starts).
+TEST_F(AppTest, TheUsersChoicesComeBackInTheNextRun) {
+  auto next_run = [this](const QString& language = QString()) {
+    app_.reset();
+    app_ = std::make_unique<App>(&prompter_, language);
+    app_->show();
+    test::pump_for(100);
+  };
+  auto com = [this](int i) { return panel(i).board().var_com_num.get(); };
+  panel(0).board().var_com_num.set("3");
+  panel(1).board().var_com_num.set("12");
+  panel(1).board().var_com_num.set("abc");  // no COM number: the last valid one is kept
+  panel(2).board().var_com_num.set("256");
+  panel(1).plots().plots_in_tab_check()->setChecked(false);
+  app_->set_language("pl");
+  app_->resize(1100, 560);  // not the start-up size; the layout may widen it to its minimum
+  const QSize chosen = app_->size();
+  ASSERT_EQ(chosen.height(), 560);
+  app_->close();  // the close procedure keeps the geometry as it is now
+  ASSERT_TRUE(test::wait_until([&] { return !app_->isVisible(); }, 3000));
+
+  next_run();
+  EXPECT_EQ(com(0), "3");
+  EXPECT_EQ(com(1), "12");
+  EXPECT_EQ(com(2), "256");
+  EXPECT_EQ(app_->lang(), "pl");
+  EXPECT_TRUE(panel(0).plots().plots_in_tab_check()->isChecked());
+  EXPECT_FALSE(panel(1).plots().plots_in_tab_check()->isChecked());
+  EXPECT_FALSE(panel(1).plots().show_embedded());
+  EXPECT_EQ(app_->size(), chosen);
+
+  // The other language too, whichever the system's is; a language given to the program wins.
+  app_->set_language("en");
+  next_run();
+  EXPECT_EQ(app_->lang(), "en");
+  next_run("pl");
+  EXPECT_EQ(app_->lang(), "pl");
+
+  // Values that fail validation are dropped one by one; the valid rest still applies.
+  app_.reset();
+  QFile file(config_home_.settings_file());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(
+      "[board1]\ncom_number=0\n[board2]\ncom_number=300\n[board3]\ncom_number=9\n"
+      "[window]\nlanguage=de\ngeometry=@ByteArray(junk)\n");
+  file.close();
+  next_run();
+  EXPECT_EQ(com(0), "7");
+  EXPECT_EQ(com(1), "7");
+  EXPECT_EQ(com(2), "9");
+  EXPECT_EQ(app_->lang(), detect_windows_lang());
+}
+
+TEST_F(AppTest, ABrokenSettingsFileNeitherStopsNorAsks) {
+  app_.reset();
+  ASSERT_TRUE(QDir().mkpath(config_home_.settings_file()));  // a folder where the file belongs
+  app_ = std::make_unique<App>(&prompter_, QString());
+  app_->show();
+  test::pump_for(100);
+  panel(0).board().var_com_num.set("4");  // cannot be kept: carries on all the same
+  app_->set_language("pl");
+  EXPECT_EQ(panel(0).board().var_com_num.get(), "4");
+  EXPECT_TRUE(prompter_.asked.empty());
+  EXPECT_TRUE(QFileInfo(config_home_.settings_file()).isDir());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/app.h"
+#include "support/config_home.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -86,6 +87,7 @@ class WindowFitTest : public ::testing::TestWithParam<const char*> {
   }
 
   test::TempLogs logs_;
+  test::TempConfigHome config_home_;
   QTemporaryDir ports_;
   QByteArray saved_;
   test::ScriptedPrompter prompter_;
