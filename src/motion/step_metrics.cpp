@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace velmarin {
@@ -41,7 +42,7 @@ double hold_end_of(std::span<const StepSample> samples, double hold_s) {
 // How far along the step a feedback value is: 0 at the start, 1 at the target, whichever way the
 // step goes, so every test below is one direction only.
 double progress(int feedback, const StepEdge& e) {
-  return double(feedback - e.start) / double(e.target - e.start);
+  return (double(feedback) - e.start) / (double(e.target) - e.start);
 }
 
 // When progress first reaches `level`, interpolated between the samples either side. The first
@@ -71,7 +72,7 @@ std::optional<double> settling_time(const std::vector<StepSample>& s, const Step
                                     double band, double hold_end) {
   size_t first_inside = s.size();
   for (size_t i = s.size(); i-- > 0;) {
-    if (std::abs(s[i].feedback - e.target) > band) break;
+    if (std::abs(double(s[i].feedback) - e.target) > band) break;
     first_inside = i;
   }
   if (first_inside == s.size()) return std::nullopt;
@@ -79,14 +80,14 @@ std::optional<double> settling_time(const std::vector<StepSample>& s, const Step
   return s[first_inside].t;
 }
 
-// The error against the target the board echoes, so a target the board itself limited does not
-// read as an error of the loop.
+// The error against the target the board echoes: that is what its loop works towards, on the
+// same coarse scale as the feedback it reports, so the rounding of the target is no error.
 std::optional<double> steady_error(const std::vector<StepSample>& s, double from_t) {
   double sum = 0.0;
   int n = 0;
   for (const StepSample& x : s) {
     if (x.t < from_t) continue;
-    sum += x.target - x.feedback;
+    sum += double(x.target) - x.feedback;
     ++n;
   }
   if (n == 0) return std::nullopt;
@@ -94,14 +95,14 @@ std::optional<double> steady_error(const std::vector<StepSample>& s, double from
 }
 
 void pwm_figures(const std::vector<StepSample>& s, const StepEdge& e, StepMetrics& m) {
-  int peak = 0;
+  long long peak = 0;
   size_t at_max = 0;
   for (const StepSample& x : s) {
-    const int mag = std::abs(x.pwm);
+    const long long mag = std::llabs(x.pwm);  // the most negative int has no int magnitude
     peak = std::max(peak, mag);
     if (mag >= e.pwm_max) ++at_max;
   }
-  m.peak_pwm = peak;
+  m.peak_pwm = int(std::min<long long>(peak, std::numeric_limits<int>::max()));
   // A limit of 0 leaves the motor without drive; every sample "at the limit" would say nothing.
   if (e.pwm_max > 0) m.saturation = double(at_max) / double(s.size());
 }
@@ -115,9 +116,9 @@ std::vector<double> crossings(const std::vector<StepSample>& s, const StepEdge& 
   int side = 0;
   double last_change = s[from].t;
   for (size_t i = from; i < s.size(); ++i) {
-    const double err = s[i].feedback - e.target;
+    const double err = double(s[i].feedback) - e.target;
     if (i > from) {
-      const double prev = s[i - 1].feedback - e.target;
+      const double prev = double(s[i - 1].feedback) - e.target;
       if ((prev < 0.0) != (err < 0.0))
         last_change = s[i - 1].t + prev / (prev - err) * (s[i].t - s[i - 1].t);
     }
@@ -137,7 +138,7 @@ void oscillation(const std::vector<StepSample>& s, const StepEdge& e, double fro
   const auto [lo, hi] = std::minmax_element(
       first, s.end(),
       [](const StepSample& a, const StepSample& b) { return a.feedback < b.feedback; });
-  m.oscillation_p2p = double(hi->feedback - lo->feedback);
+  m.oscillation_p2p = double(hi->feedback) - lo->feedback;
   const std::vector<double> c = crossings(s, e, size_t(first - s.begin()), band / 2.0);
   // Two full periods are four half periods between five crossings.
   if (c.size() < 5 || c.back() <= c.front()) return;
@@ -148,12 +149,12 @@ void oscillation(const std::vector<StepSample>& s, const StepEdge& e, double fro
 
 StepMetrics step_metrics(std::span<const StepSample> samples, const StepEdge& edge) {
   StepMetrics m;
-  const int step = edge.target - edge.start;
+  const double step = double(edge.target) - edge.start;
   m.band = std::max(0.03 * std::abs(step), edge.dead_zone + 2.0);
   const double hold_end = hold_end_of(samples, edge.hold_s);
   const std::vector<StepSample> s = usable_samples(samples, hold_end);
   // One sample shows no motion, and a step of nothing has no fractions to measure.
-  if (s.size() < 2 || step == 0 || hold_end <= 0.0) return m;
+  if (s.size() < 2 || step == 0.0 || hold_end <= 0.0) return m;
 
   const std::optional<double> t10 = first_crossing(s, edge, 0.10);
   const std::optional<double> t90 = first_crossing(s, edge, 0.90);

@@ -237,5 +237,24 @@ TEST(StepMetrics, BandIsThreePercentOfTheStepOrTheDeadZoneAndTwo) {
   EXPECT_FALSE(step_metrics(late, wide).settling_s);
 }
 
+// The board echoes the target on its own coarse scale; the steady error is against that echo, while
+// the band and the step stay the edge's.
+TEST(StepMetrics, SteadyErrorIsAgainstTheEchoedTarget) {
+  Recorded r = generate(kCases[0], false);
+  for (StepSample& s : r.samples) s.target = 704;
+  const StepMetrics m = step_metrics(r.samples, r.edge);
+  EXPECT_NEAR(m.steady_error.value_or(-1.0), 4.0, 0.5);
+  EXPECT_NEAR(m.settling_s.value_or(-1.0), kTau * std::log(400.0 / 12.5), kDt);
+}
+
+TEST(StepMetrics, ExtremeNumbersNeitherOverflowNorCrash) {
+  const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const std::vector<StepSample> s = {{0.0, hi, lo, lo}, {0.5, lo, hi, hi}, {1.0, hi, hi, lo}};
+  const StepMetrics m = step_metrics(s, {lo, hi, 1.0, hi, lo});
+  EXPECT_EQ(m.peak_pwm, hi);
+  EXPECT_TRUE(std::isfinite(m.band));
+  EXPECT_NEAR(m.overshoot_pct.value_or(-1.0), 0.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace velmarin
