@@ -2,6 +2,8 @@
 // a return of the link, a refused connect and Stop all, read from the simulator's receive log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/board_set.h"
 #include "board/editing/tuning_editor.h"
 #include "support/board_fixture.h"
@@ -103,17 +105,25 @@ TEST(IntentWire, StopAllSendsTheHoldTargetThenNothing) {
   b.board->var_mode.set("Sine");
   b.board->modes().on_mode_changed(false);
   ASSERT_TRUE(b.wait_commands(20));
+  // The motors still move while the stop runs: where they stood lies between a reading just
+  // before it and one just after (the telemetry is on the board's ×4 scale, hence the margin).
+  const int before1 = b.board->m1.feedback.load(), before2 = b.board->m2.feedback.load();
   const QString line = b.board->stop_and_hold();
+  const int after1 = b.board->m1.feedback.load(), after2 = b.board->m2.feedback.load();
   EXPECT_TRUE(line.contains("Board 1")) << line.toStdString();
-  const int fb1 = b.board->m1.feedback.load(), fb2 = b.board->m2.feedback.load();
   const std::vector<Frame> at_stop = b.commands_after_sync();
   ASSERT_GE(at_stop.size(), 2u);
   const Frame& a = at_stop[at_stop.size() - 2];
   const Frame& bb = at_stop.back();
   EXPECT_EQ(a.id, 'A');
   EXPECT_EQ(bb.id, 'B');
-  EXPECT_LE(std::abs(word(a) - fb1), 8) << "motor 1 held where it stood";
-  EXPECT_LE(std::abs(word(bb) - fb2), 8);
+  auto stood = [](int word_sent, int before, int after) {
+    return word_sent >= std::min(before, after) - 8 && word_sent <= std::max(before, after) + 8;
+  };
+  EXPECT_TRUE(stood(word(a), before1, after1))
+      << "motor 1 held where it stood: " << word(a) << " not near " << before1 << ".." << after1;
+  EXPECT_TRUE(stood(word(bb), before2, after2))
+      << "motor 2: " << word(bb) << " not near " << before2 << ".." << after2;
   test::pump_for(600);
   EXPECT_EQ(b.commands_after_sync().size(), at_stop.size()) << "nothing after the hold target";
   EXPECT_EQ(b.board->modes().current_code(), "monitor");
