@@ -124,9 +124,11 @@ TEST_F(UserSettingsTest, InvalidValuesAreDroppedOneByOne) {
     EXPECT_EQ(got.language, std::nullopt);  // only "pl" and "en" are languages
     EXPECT_EQ(got.window_geometry, std::nullopt);
   }
+  // Files of different sizes: QSettings keeps a file's contents in a cache of the process that it
+  // trusts while size and time stamp are unchanged, and two writes may share a time stamp.
   ASSERT_TRUE(write_raw("[window]\nlanguage=EN\n"));
   EXPECT_EQ(UserSettings(path()).load(1).language, std::nullopt);
-  ASSERT_TRUE(write_raw("[window]\nlanguage=en\n"));
+  ASSERT_TRUE(write_raw("[window]\n\nlanguage=en\n"));
   EXPECT_EQ(UserSettings(path()).load(1).language, QStringLiteral("en"));
 }
 

@@ -356,13 +356,17 @@ TEST(MotionWire, ThreeBoardsInUdpModeEachTakeTheirPair) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i + 1);
     const int want1 = 100 * (i + 1) + 1;
-    ASSERT_TRUE(test::wait_until([&] { return targets(sim.received(coms[i])).size() >= 2; }));
+    // Motor 2's first target may wait for the writer while the next tick's motor 1 target
+    // arrives (and is then sent again), so the pair's B need not follow its A at once.
+    auto has_b = [&] {
+      const std::vector<Frame> t = targets(sim.received(coms[i]));
+      return std::any_of(t.begin(), t.end(), [](const Frame& f) { return f.id == 'B'; });
+    };
+    ASSERT_TRUE(test::wait_until(has_b));
     const std::vector<Frame> sent = targets(sim.received(coms[i]));
     EXPECT_EQ(sent[0].id, 'A');
     EXPECT_EQ(word(sent[0]), want1);
-    EXPECT_EQ(sent[1].id, 'B');
-    EXPECT_EQ(word(sent[1]), want1 + 1);
-    for (const Frame& f : sent) EXPECT_TRUE(word(f) == want1 || word(f) == want1 + 1);
+    for (const Frame& f : sent) EXPECT_EQ(word(f), f.id == 'A' ? want1 : want1 + 1) << f.id;
   }
   for (auto& b : boards) {
     b->disconnect();

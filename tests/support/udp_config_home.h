@@ -4,8 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include "support/config_home.h"
 
 namespace velmarin::test {
 
@@ -21,31 +22,20 @@ inline quint16 free_udp_port() {
 // XDG_CONFIG_HOME comes back afterwards, also when a test ends early.
 class UdpConfigHome {
  public:
-  explicit UdpConfigHome(const QByteArray& json)
-      : was_set_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), saved_(qgetenv("XDG_CONFIG_HOME")) {
+  explicit UdpConfigHome(const QByteArray& json) {
     QFile file(file_path());
-    written_ = QDir(dir_.path()).mkpath(QStringLiteral("velmarin")) &&
+    written_ = QDir(home_.path()).mkpath(QStringLiteral("velmarin")) &&
                file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
-    qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
   }
-  ~UdpConfigHome() {
-    if (was_set_) {
-      qputenv("XDG_CONFIG_HOME", saved_);
-    } else {
-      qunsetenv("XDG_CONFIG_HOME");
-    }
-  }
-  UdpConfigHome(const UdpConfigHome&) = delete;
-  UdpConfigHome& operator=(const UdpConfigHome&) = delete;
 
   // Whether the file was written.
   bool ok() const { return written_; }
-  QString file_path() const { return dir_.filePath(QStringLiteral("velmarin/udp_config.json")); }
+  QString file_path() const {
+    return QDir(home_.path()).filePath(QStringLiteral("velmarin/udp_config.json"));
+  }
 
  private:
-  QTemporaryDir dir_;
-  const bool was_set_;
-  const QByteArray saved_;
+  TempConfigHome home_;
   bool written_ = false;
 };
 
