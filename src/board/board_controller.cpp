@@ -395,8 +395,7 @@ QString BoardController::stop_and_hold() {
 }
 
 bool BoardController::send_word(char letter, long long value) {
-  auto w = worker_.get();
-  return w && w->send(wire::word_frame(letter, value));
+  return send_command(wire::word_frame(letter, value));
 }
 
 bool BoardController::send_command(const QByteArray& frame) {

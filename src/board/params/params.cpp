@@ -236,4 +236,8 @@ int read_int_field(const ObservableText& field, const QString& label, long long 
   return static_cast<int>(*value);
 }
 
+QString join_keys(const QStringList& keys) {
+  return keys.isEmpty() ? QStringLiteral("-") : keys.join(u',');
+}
+
 }  // namespace velmarin

@@ -46,6 +46,9 @@ class ParamSet {
   std::array<std::optional<QString>, kParamCount> values_;
 };
 
+// Parameter keys as the logs write them: "a,b", or "-" for an empty list.
+QString join_keys(const QStringList& keys);
+
 // The board's 23 parameter texts: two motors side by side plus the board-wide PWM frequency and
 // PID divider. The board has one divider: v_div1 is the one that is edited, validated and sent;
 // v_div2 is the 23rd text, motor 2's column's read-only view of it, rewritten with v_div1's text

@@ -19,10 +19,6 @@ namespace {
 constexpr int kCleanResultMs = 15000;
 constexpr int kTroubleResultMs = 30000;
 
-QString join_or_dash(const QStringList& keys) {
-  return keys.isEmpty() ? QStringLiteral("-") : keys.join(u',');
-}
-
 QMutex g_registry_mutex;
 QSet<Readback*>& registry() {
   static QSet<Readback*> live;
@@ -635,8 +631,8 @@ void Readback::complete_verification(const Verification& v, const ParamSet& answ
   const QString lang = board_.language();
   const QString shown = verification_text(lang, v, r, any_answer);
   board_.write_apply_safe_log(QStringLiteral("VERIFY %1 verified=%2 mismatched=%3 no_answer=%4: %5")
-                                  .arg(verification_label(v.kind), join_or_dash(r.verified),
-                                       join_or_dash(mismatched), join_or_dash(r.unanswered),
+                                  .arg(verification_label(v.kind), join_keys(r.verified),
+                                       join_keys(mismatched), join_keys(r.unanswered),
                                        verification_text(QStringLiteral("en"), v, r, any_answer)));
   board_.status().post_arduino_result(shown, clean ? kCleanResultMs : kTroubleResultMs);
   if (!v.popup) return;

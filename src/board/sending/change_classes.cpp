@@ -21,8 +21,4 @@ ChangeClasses classify_changes(const QStringList& keys) {
   return out;
 }
 
-QString join_keys(const QStringList& keys) {
-  return keys.isEmpty() ? QStringLiteral("-") : keys.join(u',');
-}
-
 }  // namespace velmarin

@@ -15,7 +15,4 @@ struct ChangeClasses {
 };
 ChangeClasses classify_changes(const QStringList& keys);
 
-// "a,b" or "-" for an empty list.
-QString join_keys(const QStringList& keys);
-
 }  // namespace velmarin
