@@ -3,7 +3,7 @@
 # so they name the Debian runtime packages of this release; the Qt platform plugins are not linked
 # and are named here.
 set(CPACK_PACKAGE_NAME velmarin)
-set(CPACK_PACKAGE_VERSION 2.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Velmarin")
 set(CPACK_PACKAGE_CONTACT "Velmarin maintainers <maintainers@velmarin.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -14,6 +14,10 @@ telemetry, parameter read-back, guarded apply of edits, EEPROM save, test-signal
 UDP pass-through of targets from motion software, INI profiles and logs. English and Polish.\n\
 Includes velmarin-boardsim, which plays SMC3 boards on pseudo-terminals.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VELMARIN_WEBSITE_URL}")
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/cpack_windows.cmake)
+  return()
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

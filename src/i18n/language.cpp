@@ -12,7 +12,7 @@
 #include <utility>
 
 #ifdef _WIN32
-extern "C" __declspec(dllimport) unsigned short __stdcall GetUserDefaultUILanguage(void);
+#include <windows.h>
 #endif
 
 namespace velmarin {
@@ -75,9 +75,15 @@ LanguageProbes system_language_probes() {
   LanguageProbes probes;
 #ifdef _WIN32
   probes.ui_language = []() -> std::optional<QString> {
-    const QString name = locale_name_for_langid(GetUserDefaultUILanguage());
-    if (name.isEmpty()) return std::nullopt;
-    return name;
+    const LANGID langid = GetUserDefaultUILanguage();
+    // The system's own name for the identifier ("pl-PL"); the table covers systems without one.
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(MAKELCID(langid, SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) > 0) {
+      return QString::fromWCharArray(name).replace(u'-', u'_');
+    }
+    const QString known = locale_name_for_langid(langid);
+    if (known.isEmpty()) return std::nullopt;
+    return known;
   };
 #endif
   probes.env = [](const char* name) -> std::optional<QString> {

@@ -1,4 +1,5 @@
 #include <QEventLoop>
+#include <QSerialPort>
 #include <QTimer>
 
 #include "link/link_core.h"
@@ -32,7 +33,7 @@ class EventLinkSession final : public QObject, public LinkSession {
       core_.run_due(Clock::now());
       schedule();
     });
-    QObject::connect(&core_.port(), &QSerialPort::readyRead, this, [this] { read(); });
+    QObject::connect(&core_.port().qt(), &QSerialPort::readyRead, this, [this] { read(); });
   }
 
   void run() override {
@@ -84,7 +85,7 @@ class EventLinkSession final : public QObject, public LinkSession {
 
   void read() {
     char data[LinkCore::kReadChunk];
-    QSerialPort& port = core_.port();
+    QSerialPort& port = core_.port().qt();
     while (core_.writable() && port.bytesAvailable() > 0) {
       const qint64 n = port.read(data, LinkCore::kReadChunk);
       if (n <= 0) break;

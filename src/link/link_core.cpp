@@ -24,25 +24,16 @@ LinkCore::LinkCore(SerialBoardWorker& worker, PortWriter::Wakeups wakeups,
     : w_(worker),
       on_failing_(std::move(on_failing)),
       on_due_changed_(std::move(on_due_changed)),
+      port_([this](const QString& reason) { request_fail(reason); }),
       writer_(
           worker.log_, [this](const QString& reason) { request_fail(reason); }, [this] { drain(); },
           wakeups),
       backoff_s_(kInitialBackoffS),
-      last_poll_(Clock::now()) {
-  QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
-                   [this](QSerialPort::SerialPortError error) {
-                     if (!port_.isOpen() || error == QSerialPort::NoError ||
-                         error == QSerialPort::TimeoutError) {
-                       return;
-                     }
-                     request_fail(port_.errorString());
-                   });
-}
+      last_poll_(Clock::now()) {}
 
 LinkCore::~LinkCore() {
   writer_.detach();
-  QObject::disconnect(&port_, nullptr, nullptr, nullptr);
-  if (port_.isOpen()) port_.close();
+  port_.close();
   w_.set_port_open(false);
 }
 
@@ -51,18 +42,11 @@ bool LinkCore::stopping() const {
 }
 
 std::optional<std::chrono::milliseconds> LinkCore::open_step() {
-  if (stopping() || port_.isOpen()) return std::nullopt;
+  if (stopping() || port_.is_open()) return std::nullopt;
   const PortLocation where = resolve_port(w_.cfg_.port);
   QString error = where.error;
   if (error.isEmpty()) {
-    port_.setPortName(where.device);
-    port_.setBaudRate(w_.cfg_.baud);
-    port_.setDataBits(QSerialPort::Data8);
-    port_.setParity(QSerialPort::NoParity);
-    port_.setStopBits(QSerialPort::OneStop);
-    port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (port_.open(QIODevice::ReadWrite)) {
-      port_.clear(QSerialPort::AllDirections);
+    if (port_.open(where.device, w_.cfg_.baud)) {
       failing_ = false;
       backoff_s_ = kInitialBackoffS;
       gate_.reset();
@@ -74,7 +58,7 @@ std::optional<std::chrono::milliseconds> LinkCore::open_step() {
                                               .arg(w_.cfg_.baud));
       return std::nullopt;
     }
-    error = port_.errorString();
+    error = port_.error_text();
   }
   w_.report(LinkEvent::Kind::kOpenFailed,
             QStringLiteral("%1: CONNECT ERROR: %2").arg(w_.cfg_.name, error), error);
@@ -91,7 +75,7 @@ void LinkCore::request_fail(const QString& reason) {
 }
 
 std::chrono::milliseconds LinkCore::fail() {
-  if (port_.isOpen()) {
+  if (port_.is_open()) {
     w_.report(LinkEvent::Kind::kIoError,
               QStringLiteral("%1: IO ERROR: %2").arg(w_.cfg_.name, fail_reason_), fail_reason_);
     close_port();
@@ -104,7 +88,7 @@ std::chrono::milliseconds LinkCore::fail() {
 void LinkCore::close_port() {
   w_.set_port_open(false);
   writer_.detach();
-  if (port_.isOpen()) port_.close();
+  port_.close();
   gate_.reset();
   recheck_at_.reset();
 }

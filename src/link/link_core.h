@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSerialPort>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -10,6 +9,7 @@
 
 #include "link/frame.h"
 #include "link/port_writer.h"
+#include "link/serial_port.h"
 #include "link/target_gate.h"
 
 namespace velmarin {
@@ -43,8 +43,8 @@ class LinkCore {
            std::function<void()> on_due_changed = {});
   ~LinkCore();  // closes the port silently: stop() reports the final DISCONNECTED
 
-  bool is_open() const { return port_.isOpen(); }
-  bool writable() const { return port_.isOpen() && !failing_; }
+  bool is_open() const { return port_.is_open(); }
+  bool writable() const { return port_.is_open() && !failing_; }
   bool stopping() const;
   bool ready() const { return writable() && !stopping(); }
   bool failing() const { return failing_; }
@@ -78,7 +78,7 @@ class LinkCore {
   // close procedure relies on this: "save, then shut down".
   void finish();
 
-  QSerialPort& port() { return port_; }
+  SerialPort& port() { return port_; }
   PortWriter& writer() { return writer_; }
 
  private:
@@ -92,7 +92,7 @@ class LinkCore {
   SerialBoardWorker& w_;
   const std::function<void()> on_failing_;
   const std::function<void()> on_due_changed_;
-  QSerialPort port_;
+  SerialPort port_;
   FrameParser parser_;
   std::vector<Frame> frames_;
   PortWriter writer_;

@@ -18,10 +18,15 @@ class LinkSession {
   virtual void post_quit() = 0;    // end now
 };
 
-// The portable loop: Qt's event loop with the serial port's own notifications.
+#ifndef _WIN32
+// Qt's event loop with the serial port's own notifications (VELMARIN_LINK_LOOP=events).
 std::unique_ptr<LinkSession> make_event_link_session(SerialBoardWorker& worker);
-// One poll() on the port's descriptor and a wake-up descriptor, for systems that have both;
-// nothing elsewhere.
+// One poll() on the port's descriptor and a wake-up descriptor; nothing when no wake-up
+// descriptor could be made.
 std::unique_ptr<LinkSession> make_poll_link_session(SerialBoardWorker& worker);
+#else
+// One wait on the port's overlapped read and write and a wake-up event.
+std::unique_ptr<LinkSession> make_win_link_session(SerialBoardWorker& worker);
+#endif
 
 }  // namespace velmarin

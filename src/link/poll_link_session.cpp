@@ -1,17 +1,5 @@
 #include "link/link_session.h"
 
-#ifdef _WIN32
-
-namespace velmarin {
-
-std::unique_ptr<LinkSession> make_poll_link_session(SerialBoardWorker&) {
-  return nullptr;  // no descriptor to poll: the event loop serves
-}
-
-}  // namespace velmarin
-
-#else
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -22,6 +10,7 @@ std::unique_ptr<LinkSession> make_poll_link_session(SerialBoardWorker&) {
 #include <cstring>
 
 #include "link/link_core.h"
+#include "link/wait_loop_session.h"
 
 #ifdef __linux__
 #include <sys/eventfd.h>
@@ -109,81 +98,29 @@ int wait_for(pollfd* fds, nfds_t n, std::optional<Clock::time_point> until) {
 #endif
 }
 
-std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
-                                          std::optional<Clock::time_point> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
 // Drives the core from one poll() on the port's descriptor and a wake-up descriptor, with the
 // next thing due (poll, a held target's next look, reopen, write time-out) as the time-out: a poll
 // cycle costs one wake-up, the request's write and the answer's read, with nothing re-armed. The
 // serial port class only opens, configures and closes the port; its own notifications never run
 // (this thread has no event loop), so every byte is read here.
-class PollLinkSession final : public LinkSession {
+class PollLinkSession final : public WaitLoopSession {
  public:
-  explicit PollLinkSession(SerialBoardWorker& worker)
-      : core_(worker, PortWriter::Wakeups::kCaller, {}) {}
+  explicit PollLinkSession(SerialBoardWorker& worker) : WaitLoopSession(worker) {}
 
   bool usable() const { return wake_.valid(); }
 
-  void run() override {
-    reopen_at_ = Clock::now();
-    while (step()) wait();
-  }
-  void post_wake() override { ask(kWake); }
-  void post_finish() override { ask(kFinish); }
-  void post_quit() override { ask(kQuit); }
-
  private:
-  enum : unsigned { kWake = 1, kFinish = 2, kQuit = 4 };
+  void notify() override { wake_.notify(); }
 
-  void ask(unsigned what) {
-    requests_.fetch_or(what);
-    wake_.notify();
-  }
-
-  // Everything that is due now; false when the loop ends.
-  bool step() {
-    const unsigned asked = requests_.exchange(0);
-    if (asked & kQuit) return false;
-    if (asked & kFinish) {
-      core_.finish();
-      return false;
-    }
-    if (asked & kWake) core_.woken();
-    const auto now = Clock::now();
-    if (core_.is_open()) {
-      core_.writer().check_deadline(now);
-      core_.run_due(now);
-    } else if (reopen_at_ && now >= *reopen_at_) {
-      open_step(now);
-    }
-    return true;
-  }
-
-  void open_step(Clock::time_point now) {
-    reopen_at_.reset();
-    if (const auto wait = core_.open_step()) {
-      reopen_at_ = now + *wait;
-      return;
-    }
-    if (!core_.is_open()) return;  // stopping
-    read_port(0);
-    core_.drain();
-  }
-
-  void wait() {
-    // A failure recorded by any step ends here, outside the calls that raised it.
-    if (core_.failing() && core_.is_open()) reopen_at_ = Clock::now() + core_.fail();
+  void wait() override {
+    end_failure();
     pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {-1, 0, 0}};
     nfds_t n = 1;
     std::optional<Clock::time_point> until = core_.is_open() ? std::nullopt : reopen_at_;
     if (core_.writable()) {
       PortWriter& writer = core_.writer();
       const short events = static_cast<short>(POLLIN | (writer.wants_room() ? POLLOUT : 0));
-      fds[1] = {static_cast<int>(core_.port().handle()), events, 0};
+      fds[1] = {core_.port().descriptor(), events, 0};
       n = 2;
       until = earliest(core_.next_due(), writer.deadline());
     }
@@ -195,15 +132,16 @@ class PollLinkSession final : public LinkSession {
   }
 
   void port_ready(short revents) {
-    if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_port(revents);
+    if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_revents(revents);
     if ((revents & POLLOUT) && core_.writable()) core_.writer().on_writable();
   }
 
   // Reads what has arrived. The port reads with no minimum, so a short read means the driver's
   // buffer is empty and a read of nothing means nothing is waiting, unless the line reported a
   // hang-up.
-  void read_port(short revents) {
-    const int fd = static_cast<int>(core_.port().handle());
+  void read_port() override { read_revents(0); }
+  void read_revents(short revents) {
+    const int fd = core_.port().descriptor();
     char data[LinkCore::kReadChunk];
     for (int i = 0; i < kReadsPerWake && core_.writable(); ++i) {
       const ssize_t n = ::read(fd, data, sizeof data);
@@ -224,10 +162,7 @@ class PollLinkSession final : public LinkSession {
     }
   }
 
-  std::atomic<unsigned> requests_{0};
   WakeFd wake_;
-  LinkCore core_;
-  std::optional<Clock::time_point> reopen_at_;
 };
 
 }  // namespace
@@ -239,5 +174,3 @@ std::unique_ptr<LinkSession> make_poll_link_session(SerialBoardWorker& worker) {
 }
 
 }  // namespace velmarin
-
-#endif

@@ -1,7 +1,13 @@
 #include "link/port_diagnosis.h"
 
-#include <QSerialPortInfo>
 #include <QStringList>
+#include <algorithm>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <QSerialPortInfo>
+#endif
 
 namespace velmarin {
 
@@ -46,6 +52,8 @@ QString port_hint_key(PortProblem problem) {
   return {};
 }
 
+#ifndef _WIN32
+
 QList<PresentPort> present_serial_ports() {
   QList<PresentPort> ports;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
@@ -53,6 +61,51 @@ QList<PresentPort> present_serial_ports() {
   }
   return ports;
 }
+
+#else
+
+namespace {
+
+int com_number(const QString& name) {
+  return name.mid(3).toInt();  // "COM12" -> 12; anything else sorts first
+}
+
+}  // namespace
+
+// The ports Windows lists under HARDWARE\DEVICEMAP\SERIALCOMM: the COM name, and the driver's
+// device name as the description (\Device\USBSER000 is a USB board, \Device\Serial0 a
+// built-in port). Sorted by number, as a user counts them.
+QList<PresentPort> present_serial_ports() {
+  QList<PresentPort> ports;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return ports;
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    wchar_t data[256];
+    DWORD name_len = 256;
+    DWORD data_bytes = sizeof data;
+    DWORD type = 0;
+    const LONG r = RegEnumValueW(key, i, name, &name_len, nullptr, &type,
+                                 reinterpret_cast<BYTE*>(data), &data_bytes);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS || type != REG_SZ) continue;
+    QString port = QString::fromWCharArray(data, static_cast<qsizetype>(data_bytes / 2));
+    if (const qsizetype nul = port.indexOf(QChar(u'\0')); nul >= 0) port.truncate(nul);
+    QString device = QString::fromWCharArray(name, static_cast<qsizetype>(name_len));
+    if (device.startsWith(QLatin1String("\\Device\\"))) device = device.mid(8);
+    ports.push_back({port.trimmed(), device, {}});
+  }
+  RegCloseKey(key);
+  std::sort(ports.begin(), ports.end(), [](const PresentPort& a, const PresentPort& b) {
+    return com_number(a.location) < com_number(b.location);
+  });
+  return ports;
+}
+
+#endif
 
 namespace {
 

@@ -1,16 +1,14 @@
 #include "link/port_writer.h"
 
 #include <QDeadlineTimer>
-#include <QSerialPort>
 #include <QSocketNotifier>
 #include <cstring>
 
 #include "link/raw_frame_log.h"
+#include "link/serial_port.h"
 
 #ifndef _WIN32
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,22 +27,17 @@ PortWriter::~PortWriter() {
   detach();
 }
 
-void PortWriter::attach(QSerialPort& port) {
+void PortWriter::attach(SerialPort& port) {
   detach();
   port_ = &port;
   failed_ = false;
 #ifndef _WIN32
-  fd_ = static_cast<int>(port.handle());
+  fd_ = port.descriptor();
   if (fd_ >= 0 && wakeups_ == Wakeups::kQtEvents) {
     room_notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
     room_notifier_->setEnabled(false);
     QObject::connect(room_notifier_, &QSocketNotifier::activated, this, [this] { on_writable(); });
   }
-#else
-  QObject::connect(&port, &QSerialPort::bytesWritten, this, [this](qint64 n) {
-    written(static_cast<qsizetype>(n));
-    if (has_room()) on_room_();
-  });
 #endif
 }
 
@@ -56,7 +49,6 @@ void PortWriter::detach() {
     delete room_notifier_;
     room_notifier_ = nullptr;
   }
-  if (port_ != nullptr) QObject::disconnect(port_, nullptr, this, nullptr);
   for (const Frame& f : frames_) {
     if (f.queued) log_.write("TX_DROP", f.payload);
   }
@@ -68,27 +60,33 @@ void PortWriter::detach() {
 
 void PortWriter::write(const QByteArray& payload, bool queued) {
   if (port_ == nullptr || payload.isEmpty()) return;
-#ifndef _WIN32
   // The usual case, nothing waiting: the frame leaves at once with nothing to track. Whatever
-  // the driver does not take is tracked like any other pending frame.
+  // the device does not take is tracked like any other pending frame.
   qsizetype taken = 0;
-  if (idle() && !failed_ && fd_ >= 0) {
-    ssize_t n = 0;
-    do {
-      n = ::write(fd_, payload.constData(), static_cast<size_t>(payload.size()));
-    } while (n < 0 && errno == EINTR);
-    if (n == payload.size()) return;
-    taken = std::max<qsizetype>(0, n);
-  }
+  if (idle() && !failed_)
+    taken = std::max<qint64>(0, device_write(payload.constData(), payload.size()));
+  if (taken == payload.size()) return;
   frames_.push_back({payload, payload.size() - taken, queued});
   pending_.append(payload.constData() + taken, payload.size() - taken);
   if (taken > 0) start_watchdog();  // bytes have left: the time-out starts again
   flush();
+}
+
+qint64 PortWriter::device_write(const char* data, qsizetype size) {
+#ifndef _WIN32
+  if (fd_ < 0) return 0;
+  for (;;) {
+    const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;  // the driver's buffer is full
+    device_error_ = QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
+  }
 #else
-  frames_.push_back({payload, payload.size(), queued});
-  pending_ += payload;
-  if (port_->write(payload) != payload.size()) on_fail_(port_->errorString());
-  if (!watchdog_active()) start_watchdog();
+  const qint64 n = port_->write_some(data, size);
+  if (n < 0) device_error_ = port_->error_text();
+  return n;
 #endif
 }
 
@@ -147,36 +145,26 @@ void PortWriter::check_deadline(Clock::time_point now) {
 }
 
 void PortWriter::flush() {
-#ifndef _WIN32
-  while (!idle() && !failed_ && fd_ >= 0) {
-    const ssize_t n = ::write(fd_, pending_.constData(), static_cast<size_t>(pending_.size()));
+  while (!idle() && !failed_ && port_ != nullptr) {
+    const qint64 n = device_write(pending_.constData(), pending_.size());
     if (n > 0) {
       written(static_cast<qsizetype>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      set_waiting_for_room(true);  // the driver's buffer is full: normal, wait for room
+    if (n == 0) {
+      set_waiting_for_room(true);  // no room yet: normal, wait for it
       return;
     }
     failed_ = true;
     set_waiting_for_room(false);
-    on_fail_(QString::fromLocal8Bit(std::strerror(errno)));
+    on_fail_(device_error_);
     return;
   }
   set_waiting_for_room(false);
-#endif
 }
 
 long long PortWriter::driver_queued() const {
-#ifndef _WIN32
-  int queued = 0;
-  if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
-  return queued;
-#else
-  // The serial layer's own buffer; the comm status's out-queue count would add the driver's.
-  return port_ != nullptr ? port_->bytesToWrite() : 0;
-#endif
+  return port_ != nullptr ? port_->driver_queued() : 0;
 }
 
 bool PortWriter::wait_written(int ms) {
@@ -189,7 +177,8 @@ bool PortWriter::wait_written(int ms) {
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
     flush();
 #else
-    if (!port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) break;
+    if (!port_->wait_write(static_cast<int>(deadline.remainingTime()))) break;
+    flush();
 #endif
   }
   return idle();

@@ -8,12 +8,12 @@
 #include <functional>
 #include <optional>
 
-class QSerialPort;
 class QSocketNotifier;
 
 namespace velmarin {
 
 class RawFrameLog;
+class SerialPort;
 
 // Writes a board's frames to its open port without ever blocking the worker thread and without
 // losing track of a frame. Frames go straight to the device; what the driver cannot take yet
@@ -23,12 +23,13 @@ class RawFrameLog;
 // every frame that has not fully left is logged as dropped: nothing waits for a later opening.
 //
 // On POSIX systems the device's descriptor is written directly (the serial layer's own buffered
-// path turns "try again" into a write error and costs extra wake-ups per frame). Elsewhere the
-// serial layer's buffer is used as it is. Lives and runs on the worker thread.
+// path turns "try again" into a write error and costs extra wake-ups per frame). On Windows an
+// overlapped write in flight plays the part of a full driver: the rest waits until it completes.
+// Lives and runs on the worker thread.
 //
-// Who watches the device: with `Wakeups::kQtEvents` the writer arms its own socket notifier and
-// timer in the thread's Qt event loop. With `Wakeups::kCaller` (a thread that waits in its own
-// poll() loop) it arms nothing: the caller asks `wants_room` and `deadline`, and calls
+// Who watches the device: with `Wakeups::kQtEvents` (POSIX only) the writer arms its own socket
+// notifier and timer in the thread's Qt event loop. With `Wakeups::kCaller` (a thread that waits in
+// its own poll() loop) it arms nothing: the caller asks `wants_room` and `deadline`, and calls
 // `on_writable` and `check_deadline` when those come.
 class PortWriter : public QObject {
  public:
@@ -45,7 +46,7 @@ class PortWriter : public QObject {
   ~PortWriter() override;
 
   // The port has just opened / is about to close. Closing drops whatever has not left.
-  void attach(QSerialPort& port);
+  void attach(SerialPort& port);
   void detach();
 
   bool has_room() const { return pending_.size() < kMaxPending; }
@@ -59,9 +60,9 @@ class PortWriter : public QObject {
   // Blocks until everything pending has left or `ms` have passed. For the end of stop().
   bool wait_written(int ms);
 
-  // For `Wakeups::kCaller`: the descriptor to watch for room, whether room is wanted, when the
-  // write time-out falls due, and the calls to make when room came or the time has come.
-  int descriptor() const { return fd_; }
+  // For `Wakeups::kCaller`: whether room is wanted (the device's descriptor, or on Windows the
+  // port's write event, is worth watching), when the write time-out falls due, and the calls to
+  // make when room came or the time has come.
   bool wants_room() const { return waiting_for_room_; }
   std::optional<Clock::time_point> deadline() const { return deadline_; }
   void on_writable();
@@ -75,6 +76,9 @@ class PortWriter : public QObject {
   };
 
   void flush();
+  // Hands bytes to the device without blocking: how many it took, 0 for "try again when there is
+  // room", -1 for a failure (`device_error_` says which).
+  qint64 device_write(const char* data, qsizetype size);
   void written(qsizetype n);
   void set_waiting_for_room(bool waiting);
   void start_watchdog();
@@ -86,7 +90,7 @@ class PortWriter : public QObject {
   FailHandler on_fail_;
   RoomHandler on_room_;
   const Wakeups wakeups_;
-  QSerialPort* port_ = nullptr;
+  SerialPort* port_ = nullptr;
   int fd_ = -1;
   QSocketNotifier* room_notifier_ = nullptr;
   QByteArray pending_;
@@ -95,6 +99,7 @@ class PortWriter : public QObject {
   std::optional<Clock::time_point> deadline_;
   bool waiting_for_room_ = false;
   bool failed_ = false;
+  QString device_error_;
 };
 
 }  // namespace velmarin

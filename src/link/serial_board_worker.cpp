@@ -65,10 +65,14 @@ void SerialBoardWorker::start() {
 }
 
 std::unique_ptr<LinkSession> SerialBoardWorker::make_session() {
+#ifdef _WIN32
+  return make_win_link_session(*this);
+#else
   if (qEnvironmentVariable("VELMARIN_LINK_LOOP") != QLatin1String("events")) {
     if (auto session = make_poll_link_session(*this)) return session;
   }
   return make_event_link_session(*this);
+#endif
 }
 
 void SerialBoardWorker::run() {
@@ -78,7 +82,7 @@ void SerialBoardWorker::run() {
       QMutexLocker lock(&session_mutex_);
       session_ = session.get();
     }
-    if (!stop_flag_.load()) session->run();
+    if (session && !stop_flag_.load()) session->run();
     QMutexLocker lock(&session_mutex_);
     session_ = nullptr;
   }

@@ -50,14 +50,14 @@ class LinkSession;
 // not a backlog played back at many times its speed. Parameters, commands and read requests are
 // never merged, dropped or held back, and frames leave in queue order.
 //
-// The QSerialPort is created, used and destroyed inside the worker thread. The thread waits in one
+// The serial port is created, used and destroyed inside the worker thread. The thread waits in one
 // place (LinkSession): on POSIX systems a poll() on the port's descriptor and a wake-up
-// descriptor, elsewhere Qt's event loop (VELMARIN_LINK_LOOP=events picks it everywhere, for
-// comparison). A `send` wakes it at once, so queued frames leave without waiting for a read
-// time-out; every wait (back-off, the pause after an I/O error) is a time-out of that one wait,
-// so `stop` ends the thread promptly. Owned by the board controller; `send`, `set_poll_cmds` and
-// `set_poll_hz` may be called from any thread. Callbacks run on the worker thread (the final
-// "DISCONNECTED" of `stop` on the caller's).
+// descriptor (VELMARIN_LINK_LOOP=events picks Qt's event loop instead, for comparison), on
+// Windows one wait on the port's overlapped read and write and a wake-up event. A `send` wakes it
+// at once, so queued frames leave without waiting for a read time-out; every wait (back-off, the
+// pause after an I/O error) is a time-out of that one wait, so `stop` ends the thread promptly.
+// Owned by the board controller; `send`, `set_poll_cmds` and `set_poll_hz` may be called from any
+// thread. Callbacks run on the worker thread (the final "DISCONNECTED" of `stop` on the caller's).
 class SerialBoardWorker {
  public:
   using FrameHandler = std::function<void(const Frame&)>;

@@ -149,6 +149,7 @@ QWidget* BoardPanel::add_card(QVBoxLayout* column, const QString& title_key, QVB
 
 QPushButton* BoardPanel::button(const QString& key, const QString& tip_key, QWidget* parent) {
   auto* b = host_.bindings().bind(new QPushButton(parent), key);
+  b->setObjectName(key);  // automation finds a button by what it does, whatever the language
   if (!tip_key.isEmpty()) tip(b, tip_key);
   return b;
 }

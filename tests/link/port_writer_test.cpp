@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPort>
 #include <QTemporaryDir>
+#include "link/serial_port.h"
 
 #include "link/frame.h"
 #include "link/raw_frame_log.h"
@@ -27,9 +27,9 @@ TEST(PortWriter, APortThatClosesLogsTheCommandsThatDidNotLeaveAndNoPoll) {
   test::PtySink board(ports.path(), 231);
   ASSERT_TRUE(board.ok());
   board.pause_reading();
-  QSerialPort port;
-  port.setPortName(QFileInfo(ports.filePath("COM231")).canonicalFilePath());
-  ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+  SerialPort port;
+  ASSERT_TRUE(port.open(QFileInfo(ports.filePath("COM231")).canonicalFilePath(), 500000))
+      << port.error_text().toStdString();
   RawFrameLog log("Board 1");
   PortWriter writer(
       log, [](const QString&) {}, [] {}, PortWriter::Wakeups::kCaller);

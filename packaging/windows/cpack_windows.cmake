@@ -1,0 +1,22 @@
+# `cpack` in the Windows build folder: a zip of the program folder (unpack anywhere and run
+# velmarin.exe) and an NSIS installer of the same files, with a Start-menu entry, the icon and an
+# uninstaller. The installer asks for administrator rights and installs for all users.
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_FILE_NAME "Velmarin-${CPACK_PACKAGE_VERSION}-win64")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Velmarin")
+set(CPACK_PACKAGE_EXECUTABLES velmarin "Velmarin")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_NSIS_PACKAGE_NAME "Velmarin")
+set(CPACK_NSIS_DISPLAY_NAME "Velmarin ${CPACK_PACKAGE_VERSION}")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+set(CPACK_NSIS_INSTALLED_ICON_NAME "velmarin.exe")
+set(CPACK_NSIS_MUI_ICON "${CMAKE_CURRENT_LIST_DIR}/velmarin.ico")
+set(CPACK_NSIS_MUI_UNIICON "${CMAKE_CURRENT_LIST_DIR}/velmarin.ico")
+set(CPACK_NSIS_URL_INFO_ABOUT "${VELMARIN_WEBSITE_URL}")
+set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN "velmarin.exe")
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+include(CPack)

@@ -1,0 +1,40 @@
+# What the Windows program needs beside velmarin.exe, installed into the one program folder (so
+# that the zip and the installer, both made by CPack from the install, carry the same files):
+# the DLLs it and its plugins load, found by reading their import tables (so nothing it does not
+# load is shipped), the windows platform plugin and the style plugin, Qt's own Polish texts, and
+# a qt.conf that points Qt at this folder.
+set(VELMARIN_QT_PREFIX "${QT6_INSTALL_PREFIX}")
+if(NOT VELMARIN_QT_PREFIX)
+  get_filename_component(VELMARIN_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
+endif()
+set(VELMARIN_QT_TRANSLATIONS "/usr/share/qt6/translations" CACHE PATH
+    "Where qtbase_pl.qm comes from (Debian's qt6-translations-l10n: data, the same on every system)")
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE velmarin_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(VELMARIN_MINGW_GCC_DIR "${velmarin_libstdcxx}" DIRECTORY)
+set(VELMARIN_MINGW_DLL_DIRS "${VELMARIN_MINGW_GCC_DIR}" /usr/x86_64-w64-mingw32/lib
+                            /usr/x86_64-w64-mingw32/bin)
+
+install(FILES "${VELMARIN_QT_PREFIX}/plugins/platforms/qwindows.dll" DESTINATION platforms)
+install(FILES "${VELMARIN_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+install(FILES "${VELMARIN_QT_TRANSLATIONS}/qtbase_pl.qm" DESTINATION translations)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/windows/qt.conf" DESTINATION .)
+
+install(CODE "
+  set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+  set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+  set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND x86_64-w64-mingw32-objdump)
+  file(GET_RUNTIME_DEPENDENCIES
+    EXECUTABLES \"$<TARGET_FILE:velmarin>\"
+    MODULES \"${VELMARIN_QT_PREFIX}/plugins/platforms/qwindows.dll\"
+            \"${VELMARIN_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll\"
+    DIRECTORIES \"${VELMARIN_QT_PREFIX}/bin\" ${VELMARIN_MINGW_DLL_DIRS}
+    RESOLVED_DEPENDENCIES_VAR resolved
+    UNRESOLVED_DEPENDENCIES_VAR system_dlls
+    POST_INCLUDE_REGEXES \"^${VELMARIN_QT_PREFIX}/bin/\" \"x86_64-w64-mingw32\"
+    POST_EXCLUDE_REGEXES \".*\")
+  foreach(dll IN LISTS resolved)
+    file(INSTALL \"\${dll}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+  endforeach()
+  message(STATUS \"Windows system DLLs left to Windows: \${system_dlls}\")
+")
