@@ -7,7 +7,9 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
-  libqcustomplot-dev libquazip1-qt6-dev
+  libqcustomplot-dev libzip-dev
+  # libzip-dev's CMake package names libzip's command-line tools and refuses to load without them
+  zipcmp zipmerge ziptool
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool bc fonts-dejavu-core
   dpkg-dev

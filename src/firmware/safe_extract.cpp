@@ -1,14 +1,14 @@
 #include "firmware/safe_extract.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
+#include <zip.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -121,7 +121,7 @@ QString system_text(const std::error_code& ec) {
 }
 
 struct PlannedEntry {
-  QString stored_name;
+  zip_uint64_t index = 0;  // where the entry stands in the archive's directory
   EntryCheck check;
   qint64 size = 0;  // as the archive's directory states it
 };
@@ -135,39 +135,125 @@ QString too_large_text() {
       .arg(kMaxExtractBytes / (1024 * 1024));
 }
 
+// libzip's handles, released on every path out. The archive is only ever read, so it is
+// discarded, never written back.
+struct ZipDiscard {
+  void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+struct ZipSourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+using ZipEntryFile = std::unique_ptr<zip_file_t, ZipFileClose>;
+using ZipSource = std::unique_ptr<zip_source_t, ZipSourceFree>;
+
+int archive_error_code(zip_t* zip) {
+  return zip_error_code_zip(zip_get_error(zip));
+}
+
+// Opens `path` for reading through a file source given the name in the system's own form:
+// UTF-16 on Windows (older libzip versions take zip_open's name in the ANSI code page there),
+// the local 8-bit encoding elsewhere. The archive is read from disk as needed, never loaded
+// whole, whatever file the caller names. Null, with libzip's error code, when it cannot be opened.
+ZipArchive open_archive(const QString& path, int& code) {
+  zip_error_t error;
+  zip_error_init(&error);
+#ifdef _WIN32
+  ZipSource source(
+      zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, &error));
+#else
+  ZipSource source(zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error));
+#endif
+  ZipArchive zip(source ? zip_open_from_source(source.get(), ZIP_RDONLY, &error) : nullptr);
+  if (zip) {
+    source.release();  // the archive owns it now
+  } else {
+    code = zip_error_code_zip(&error);
+  }
+  zip_error_fini(&error);
+  // An archive without a single entry cannot be the bundle (which always holds the guide): it is
+  // refused as unreadable rather than reported as extracted.
+  if (zip && zip_get_num_entries(zip.get(), 0) == 0) {
+    code = ZIP_ER_NOZIP;
+    zip.reset();
+  }
+  return zip;
+}
+
+// What the directory says of one entry. The name is decoded as UTF-8 whether or not the entry
+// is marked as UTF-8, since the archives this program meets come from systems that write UTF-8
+// names; only the Unix mode in the upper half of the external attributes tells a link.
+struct DirectoryEntry {
+  QString name;
+  zip_uint64_t size = 0;
+  bool link = false;
+};
+
+std::optional<DirectoryEntry> read_directory_entry(zip_t* zip, zip_uint64_t index) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &stat) != 0) return std::nullopt;
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE;
+  if ((stat.valid & kNeeded) != kNeeded) return std::nullopt;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(zip, index, 0, nullptr, &attributes) != 0) {
+    return std::nullopt;
+  }
+  return DirectoryEntry{QString::fromUtf8(stat.name), stat.size,
+                        ((attributes >> 16) & 0170000u) == 0120000u};
+}
+
+// The stored target of a link entry: its first 4 KiB, as far as they can be read (the entry is
+// refused whatever it says). False, with libzip's error code, when the entry cannot be opened.
+bool read_link_target(zip_t* zip, zip_uint64_t index, QString& target, int& code) {
+  const ZipEntryFile file(zip_fopen_index(zip, index, 0));
+  if (!file) {
+    code = archive_error_code(zip);
+    return false;
+  }
+  QByteArray bytes(4096, Qt::Uninitialized);
+  qint64 have = 0;
+  while (have < bytes.size()) {
+    const zip_int64_t n =
+        zip_fread(file.get(), bytes.data() + have, static_cast<zip_uint64_t>(bytes.size() - have));
+    if (n <= 0) break;
+    have += n;
+  }
+  bytes.truncate(have);
+  target = QString::fromUtf8(bytes);
+  if (target.isNull()) target = QStringLiteral("");
+  return true;
+}
+
 // Reads every entry's name, kind and size; fills `refused` with the entries that may not be
 // written.
-bool plan_entries(QuaZip& zip, std::vector<PlannedEntry>& planned, QStringList& refused,
+bool plan_entries(zip_t* zip, std::vector<PlannedEntry>& planned, QStringList& refused,
                   QString& error) {
-  for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-    QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info)) {
-      error = zip_error(QStringLiteral("cannot read the archive's directory"), zip.getZipError());
+  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const std::optional<DirectoryEntry> info = read_directory_entry(zip, index);
+    if (!info) {
+      error =
+          zip_error(QStringLiteral("cannot read the archive's directory"), archive_error_code(zip));
       return false;
     }
     QString link_target;
-    if (info.isSymbolicLink()) {
-      QuaZipFile file(&zip);
-      if (!file.open(QIODevice::ReadOnly)) {
-        error =
-            zip_error(QStringLiteral("cannot read entry %1").arg(info.name), file.getZipError());
-        return false;
-      }
-      link_target = QString::fromUtf8(file.read(4096));
-      if (link_target.isNull()) link_target = QStringLiteral("");
-      file.close();
+    int code = 0;
+    if (info->link && !read_link_target(zip, index, link_target, code)) {
+      error = zip_error(QStringLiteral("cannot read entry %1").arg(info->name), code);
+      return false;
     }
     PlannedEntry entry{
-        info.name, check_archive_entry(info.name, link_target),
-        static_cast<qint64>(std::min<quint64>(info.uncompressedSize, kMaxExtractBytes + 1))};
+        index, check_archive_entry(info->name, link_target),
+        static_cast<qint64>(std::min<zip_uint64_t>(info->size, kMaxExtractBytes + 1))};
     if (entry.check.refusal != EntryRefusal::kNone) {
-      refused << QStringLiteral("%1 (%2)").arg(info.name, refusal_text(entry.check.refusal));
+      refused << QStringLiteral("%1 (%2)").arg(info->name, refusal_text(entry.check.refusal));
     }
     planned.push_back(std::move(entry));
-  }
-  if (zip.getZipError() != UNZ_OK) {
-    error = zip_error(QStringLiteral("cannot read the archive's directory"), zip.getZipError());
-    return false;
   }
   return true;
 }
@@ -198,31 +284,38 @@ QString check_place(const QString& root, const EntryCheck& check) {
   return {};
 }
 
-// Writes the current entry of `zip` to `destination`, adding its bytes to `total`; stops once the
-// archive as a whole unpacks to more than the cap, whatever its directory claimed.
-QString write_entry(QuaZip& zip, const QString& destination, qint64& total) {
-  QuaZipFile in(&zip);
-  if (!in.open(QIODevice::ReadOnly)) {
-    return zip_error(QStringLiteral("cannot read entry %1").arg(destination), in.getZipError());
+// Writes `entry` of `zip` to `destination`, adding its bytes to `total`; stops once the archive
+// as a whole unpacks to more than the cap, whatever its directory claimed, and once the entry
+// gives more bytes than its directory stated (libzip itself reports a wrong CRC at the end).
+QString write_entry(zip_t* zip, const PlannedEntry& entry, const QString& destination,
+                    qint64& total) {
+  const ZipEntryFile in(zip_fopen_index(zip, entry.index, 0));
+  if (!in) {
+    return zip_error(QStringLiteral("cannot read entry %1").arg(destination),
+                     archive_error_code(zip));
   }
   FileReplacement out(destination);
   if (!out.open()) return QStringLiteral("cannot write %1: %2").arg(destination, out.error());
+  const auto damaged = [&](int code) {
+    return zip_error(QStringLiteral("entry %1 is damaged").arg(destination), code);
+  };
+  qint64 entry_bytes = 0;
   char buffer[1 << 15];
   for (;;) {
-    const qint64 n = in.read(buffer, sizeof buffer);
+    const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
     if (n < 0) {
-      return zip_error(QStringLiteral("cannot read entry %1").arg(destination), in.getZipError());
+      const int code = zip_error_code_zip(zip_file_get_error(in.get()));
+      if (code == ZIP_ER_CRC || code == ZIP_ER_INCONS) return damaged(code);
+      return zip_error(QStringLiteral("cannot read entry %1").arg(destination), code);
     }
     if (n == 0) break;
     total += n;
+    entry_bytes += n;
     if (total > kMaxExtractBytes) return too_large_text();
+    if (entry_bytes > entry.size) return damaged(ZIP_ER_INCONS);
     if (!out.write(QByteArrayView(buffer, n))) {
       return QStringLiteral("cannot write %1: %2").arg(destination, out.error());
     }
-  }
-  in.close();  // checks the entry's CRC
-  if (in.getZipError() != UNZ_OK) {
-    return zip_error(QStringLiteral("entry %1 is damaged").arg(destination), in.getZipError());
   }
   if (!out.commit()) return QStringLiteral("cannot write %1: %2").arg(destination, out.error());
   return {};
@@ -230,7 +323,7 @@ QString write_entry(QuaZip& zip, const QString& destination, qint64& total) {
 
 // Writes every entry below `stage`, a fresh folder: a clash inside the archive itself (a file
 // and a folder of one name) shows here, before the target is touched.
-QString stage_entries(QuaZip& zip, const std::vector<PlannedEntry>& planned, const QDir& stage) {
+QString stage_entries(zip_t* zip, const std::vector<PlannedEntry>& planned, const QDir& stage) {
   qint64 total = 0;
   for (const PlannedEntry& entry : planned) {
     const QString path = stage.filePath(entry.check.relative_path);
@@ -244,11 +337,7 @@ QString stage_entries(QuaZip& zip, const std::vector<PlannedEntry>& planned, con
       return QStringLiteral("%1: a file and a folder of the same name")
           .arg(entry.check.relative_path);
     }
-    if (!zip.setCurrentFile(entry.stored_name)) {
-      return zip_error(QStringLiteral("cannot find entry %1").arg(entry.stored_name),
-                       zip.getZipError());
-    }
-    const QString error = write_entry(zip, path, total);
+    const QString error = write_entry(zip, entry, path, total);
     if (!error.isEmpty()) return error;
   }
   return {};
@@ -384,14 +473,15 @@ ExtractResult extract_zip_safely(const QString& archive, const QString& target) 
   }
   const QString root = canonical_target(target, result.error);
   if (root.isEmpty()) return result;
-  QuaZip zip(archive);
-  if (!zip.open(QuaZip::mdUnzip)) {
-    result.error = zip_error(QStringLiteral("cannot open %1").arg(archive), zip.getZipError());
+  int open_code = 0;
+  const ZipArchive zip = open_archive(archive, open_code);
+  if (!zip) {
+    result.error = zip_error(QStringLiteral("cannot open %1").arg(archive), open_code);
     return result;
   }
   std::vector<PlannedEntry> planned;
   QStringList refused;
-  if (!plan_entries(zip, planned, refused, result.error)) return result;
+  if (!plan_entries(zip.get(), planned, refused, result.error)) return result;
   result.error = check_plan(planned, refused, root);
   if (!result.error.isEmpty()) return result;
 
@@ -407,7 +497,7 @@ ExtractResult extract_zip_safely(const QString& archive, const QString& target) 
                        .arg(target, stage.errorString());
     return result;
   }
-  result.error = stage_entries(zip, planned, staged);
+  result.error = stage_entries(zip.get(), planned, staged);
   if (!result.error.isEmpty()) return result;
   QStringList written;
   result.error = Placement(root, staged, replaced).place_all(planned, written);

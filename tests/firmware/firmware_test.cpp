@@ -282,6 +282,50 @@ TEST_F(Extraction, MissingOrDamagedArchiveFailsWithItsReason) {
   EXPECT_TRUE(tree(target_).isEmpty());
 }
 
+// Overwrites the 32-bit field at `local` bytes into the archive's only local header and at
+// `central` bytes into its only central directory entry, as a damaged or forged archive has it.
+bool patch_entry_field(const QString& archive, int local, int central, quint32 value) {
+  QByteArray bytes = read_file(archive);
+  const qsizetype local_at = bytes.indexOf("PK\x03\x04");
+  const qsizetype central_at = bytes.indexOf("PK\x01\x02");
+  if (local_at < 0 || central_at < 0) return false;
+  for (qsizetype at : {local_at + local, central_at + central}) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xff);
+  }
+  return write_file(archive, bytes);
+}
+
+// An archive whose entry does not hold what its directory says is refused, whichever way it
+// differs, and nothing is written; so is an archive without a single entry.
+TEST_F(Extraction, AnEntryThatBeliesItsDirectoryIsRefused) {
+  const QByteArray content(100000, 'g');
+  const struct {
+    const char* what;
+    int local, central;  // offsets of the field in the two headers
+    quint32 value;
+    const char* error;
+  } cases[] = {
+      {"more bytes than its stated size", 22, 24, 10, "is damaged"},
+      {"a wrong CRC", 14, 16, 0x12345678, "is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(target_).removeRecursively();
+    QDir().mkpath(target_);
+    ASSERT_TRUE(test::write_zip(archive_, {{"INSTALL.md", content}}));
+    ASSERT_TRUE(patch_entry_field(archive_, c.local, c.central, c.value));
+    const ExtractResult r = extract_zip_safely(archive_, target_);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(c.error)) << r.error.toStdString();
+    EXPECT_TRUE(tree(root_.path()) == (QStringList{"bundle.zip", "prog", "prog/SMC3"}));
+  }
+  // Only the end-of-directory record (libzip itself writes no archive without entries).
+  ASSERT_TRUE(write_file(archive_, QByteArray("PK\x05\x06") + QByteArray(18, '\0')));
+  const ExtractResult r = extract_zip_safely(archive_, target_);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.contains("cannot open")) << r.error.toStdString();
+}
+
 TEST(CopyFileBytes, ReplacesTheTargetByteForByteOrSaysWhy) {
   QTemporaryDir root;
   QByteArray bytes;

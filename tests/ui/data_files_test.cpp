@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <quazip/quazip.h>
+#include <zip.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -29,12 +30,15 @@ TEST(BuiltDataFolder, HoldsTheLogosAndTheFirmwareArchive) {
 
   // The archive: only this project's installation guide, every entry safe to extract.
   const QString archive = QDir(data).filePath(kFirmwareArchiveName);
-  QuaZip zip(archive);
-  ASSERT_TRUE(zip.open(QuaZip::mdUnzip)) << archive.toStdString();
-  QStringList names = zip.getFileNameList();
+  zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, nullptr);
+  ASSERT_NE(zip, nullptr) << archive.toStdString();
+  QStringList names;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    names << QString::fromUtf8(zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+  }
+  zip_discard(zip);
   names.sort();
   EXPECT_EQ(names, (QStringList{"INSTALL.md", "INSTALL_pl.md"}));
-  zip.close();
   QTemporaryDir target;
   const ExtractResult r = extract_zip_safely(archive, target.path());
   EXPECT_TRUE(r.ok) << r.error.toStdString();
