@@ -21,7 +21,7 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 cmake -G Ninja -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
   -DVELMARIN_WIN_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DVELMARIN_BUILD_BENCH=OFF -DVELMARIN_BUILD_TESTS=ON "${launcher[@]}"
+  -DVELMARIN_BUILD_BENCH=ON -DVELMARIN_BUILD_TESTS=ON "${launcher[@]}"
 cmake --build "$out" -j "$(nproc)"
 (cd "$out" && cpack -C Release)
 version=$(sed -n 's/^project(velmarin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -42,6 +42,10 @@ cmake_cross() { # SOURCE BUILD [ARGS...]
 }
 
 qt_src=$(source_dir qt6-base 'qtbase-everywhere-src-6.4.2')
+# With OpenGL off, 6.4.2 still lets "dynamic OpenGL" on, and the windows platform plugin then
+# names OpenGL classes that were never built. Those lines only matter with OpenGL.
+sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+  "$qt_src/src/plugins/platforms/windows/qwindowswindow.cpp"
 if [ ! -f "$prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ] ||
   [ ! -f "$prefix/plugins/platforms/qwindows.dll" ]; then
   # Tablet input is off: Debian's source leaves out the tablet header the windows plugin needs,
