@@ -13,8 +13,8 @@
 
 #include "app/app.h"
 #include "board/board_controller.h"
-#include "profiles/close_procedure.h"
 #include "link/frame.h"
+#include "profiles/close_procedure.h"
 #include "support/config_home.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
