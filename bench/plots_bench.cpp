@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <numbers>
 #include <vector>
 
 #include "plots/plot_rules.h"
@@ -29,7 +30,7 @@ double thread_cpu_ms() {
 void fill(TelemetryHistory& h, int first) {
   for (int i = first; i < first + TelemetryHistory::kCapacity; ++i) {
     const double t = i * 0.08;
-    const int wave = static_cast<int>(512 + 400 * std::sin(t * 2 * M_PI * 0.5));
+    const int wave = static_cast<int>(512 + 400 * std::sin(t * 2 * std::numbers::pi * 0.5));
     TelemetrySample s{t, wave, wave - 20, 300, 1023 - wave, 1003 - wave, 500};
     h.append(s);
   }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "motion/step_metrics.h"
@@ -15,8 +16,10 @@ void BM_StepMetrics10s(benchmark::State& state) {
   std::vector<StepSample> samples;
   for (int i = 0; i <= 2000; ++i) {
     const double t = i * 0.005;
-    const double shape = 1.0 - std::exp(-t / 0.2) + 0.075 * std::sin(2.0 * M_PI * 2.5 * t);
-    const int pwm = i < 200 ? 255 : int(std::lround(100 * std::sin(2.0 * M_PI * 2.5 * t)));
+    const double shape =
+        1.0 - std::exp(-t / 0.2) + 0.075 * std::sin(2.0 * std::numbers::pi * 2.5 * t);
+    const int pwm =
+        i < 200 ? 255 : int(std::lround(100 * std::sin(2.0 * std::numbers::pi * 2.5 * t)));
     samples.push_back({t, 700, int(std::lround(300 + 400 * shape)) + (i * 7) % 3 - 1, pwm});
   }
   for (auto _ : state) {

@@ -33,20 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export WINEPREFIX="$out/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installer prompts: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "test-windows: preparing a Wine prefix"
-  wineboot -i >/dev/null 2>&1
-fi
-wpath() { winepath -w "$1" 2>/dev/null; }
-gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-WINEPATH="$(wpath "$prefix/bin");$(wpath "$gcc_dir");$(wpath /usr/x86_64-w64-mingw32/lib)"
-export WINEPATH
-export QT_PLUGIN_PATH
-QT_PLUGIN_PATH="$(wpath "$prefix/plugins")"
-
 display=""
 for n in $(seq 91 99); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
@@ -54,6 +40,43 @@ done
 Xvfb "$display" -screen 0 1366x768x24 >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
+# Every Wine program of this prefix, winepath and the offscreen runs included, shares the display
+# of the prefix's first one: a server started without a display would keep every window hidden.
+export DISPLAY="$display"
+export WINEPREFIX="$out/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installer prompts: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -k 2>/dev/null || true
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows: preparing a Wine prefix"
+  wineboot -i >/dev/null 2>&1
+fi
+wpath() { winepath -w "$1" 2>/dev/null; }
+gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH
+WINEPATH="$(wpath "$prefix/bin");$(wpath "$gcc_dir");$(wpath /usr/x86_64-w64-mingw32/lib)"
+qt_plugins="$(wpath "$prefix/plugins")"
+
+# wine_run [--bare] SECONDS [NAME=VALUE...] EXE [ARGS...]: Wine keeps QT_* variables of the Unix
+# side away from Windows programs (they would confuse a Windows Qt), so they are set inside, by
+# cmd. --bare: without the DLL path to Qt and MinGW (the program must bring its own).
+wine_run() {
+  local path="$WINEPATH"
+  if [ "$1" = --bare ]; then
+    path=""
+    shift
+  fi
+  local seconds="$1" sets=""
+  shift
+  while [[ "$1" == *=* ]]; do
+    sets+="set $1&& "
+    shift
+  done
+  local exe
+  exe="$(wpath "$1")"
+  shift
+  WINEPATH="$path" timeout "$seconds" wine cmd /c "${sets}${exe} $*"
+}
 
 failures=()
 run() { # NAME COMMAND...: runs one step, keeps its output in $work/NAME.log
@@ -72,7 +95,8 @@ echo "test-windows: the test executables under Wine"
 while IFS= read -r exe; do
   name=$(basename "$exe" .exe)
   [ "$name" = test_serial ] && continue
-  run "$name" env QT_QPA_PLATFORM=offscreen timeout 900 wine "$exe" --gtest_brief=1
+  run "$name" wine_run 900 QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$qt_plugins" "$exe" \
+    --gtest_brief=1
 done < <(find "$out/tests" -name 'test_*.exe' | sort)
 
 sim="$repo/build-test/tools/boardsim/velmarin-boardsim"
@@ -101,9 +125,9 @@ start_board() { # COM: a simulated board whose pseudo-terminal Wine knows as COM
 echo "test-windows: the main window end to end, through the Win32 serial API"
 for com in 7 12; do
   start_board "$com"
-  run "e2e_COM$com" env DISPLAY="$display" QT_QPA_PLATFORM=windows VELMARIN_E2E_COM="$com" \
+  run "e2e_COM$com" wine_run 300 QT_PLUGIN_PATH="$qt_plugins" VELMARIN_E2E_COM="$com" \
     VELMARIN_E2E_RX="$(wpath "$work/ports/boardsim_COM${com}_rx.csv")" \
-    timeout 300 wine "$out/tests/serial/test_serial.exe"
+    "$out/tests/serial/test_serial.exe"
 done
 
 echo "test-windows: velmarin.exe from the zip"
@@ -112,22 +136,21 @@ mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 program_dir=$(dirname "$(find "$unpacked" -name velmarin.exe | head -n 1)")
 # Only the program folder: whatever it loads must have come with it.
-run install_check env -u WINEPATH -u QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen \
-  timeout 120 wine "$program_dir/velmarin.exe" --check-install
+run install_check wine_run --bare 120 "$program_dir/velmarin.exe" --check-install
 start_and_close() {
-  (cd "$work" && DISPLAY="$display" timeout 120 env -u WINEPATH -u QT_PLUGIN_PATH \
-    wine "$program_dir/velmarin.exe") &
+  (cd "$work" && WINEPATH="" timeout 120 wine "$program_dir/velmarin.exe") &
   local app=$!
   local id=""
   for _ in $(seq 60); do
-    id=$(DISPLAY="$display" xdotool search --name "Velmarin v" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --name "Velmarin v" 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && break
     sleep 1
   done
   [ -n "$id" ] || { echo "no main window"; return 1; }
   sleep 3
-  DISPLAY="$display" import -window root "$out/screenshot-start.png"
-  DISPLAY="$display" xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4 || true
+  import -window root "$out/screenshot-start.png"
+  # What Windows does when the user closes the window: WM_CLOSE to its top-level windows.
+  WINEPATH="" wine taskkill /im velmarin.exe
   wait "$app"
 }
 run start_and_close start_and_close

@@ -18,14 +18,16 @@ set(CPACK_NSIS_MUI_UNIICON "${CMAKE_CURRENT_LIST_DIR}/velmarin.ico")
 set(CPACK_NSIS_URL_INFO_ABOUT "${VELMARIN_WEBSITE_URL}")
 set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
-  CreateDirectory "$DOCUMENTS\Velmarin"
-  SetOutPath "$DOCUMENTS\Velmarin"
-  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Velmarin.lnk" "$INSTDIRelmarin.exe" "" "$INSTDIRelmarin.exe" 0
-  SetOutPath "$INSTDIR"
-]=])
-set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
-  Delete "$SMPROGRAMS\$MUI_TEMP\Velmarin.lnk"
-]=])
+# NSIS text: single quotes, and backslashes escaped twice (here and in the generated CPack
+# configuration). The logs folder stays when Velmarin is uninstalled: it holds the user's records.
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "
+  CreateDirectory '$DOCUMENTS\\\\Velmarin'
+  SetOutPath '$DOCUMENTS\\\\Velmarin'
+  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Velmarin.lnk' '$INSTDIR\\\\velmarin.exe' '' '$INSTDIR\\\\velmarin.exe' 0
+  SetOutPath '$INSTDIR'
+")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "
+  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Velmarin.lnk'
+")
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 include(CPack)

@@ -21,20 +21,14 @@ install(FILES "${VELMARIN_QT_TRANSLATIONS}/qtbase_pl.qm" DESTINATION translation
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/windows/qt.conf" DESTINATION .)
 
 install(CODE "
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND x86_64-w64-mingw32-objdump)
-  file(GET_RUNTIME_DEPENDENCIES
-    EXECUTABLES \"$<TARGET_FILE:velmarin>\"
-    MODULES \"${VELMARIN_QT_PREFIX}/plugins/platforms/qwindows.dll\"
-            \"${VELMARIN_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll\"
-    DIRECTORIES \"${VELMARIN_QT_PREFIX}/bin\" ${VELMARIN_MINGW_DLL_DIRS}
-    RESOLVED_DEPENDENCIES_VAR resolved
-    UNRESOLVED_DEPENDENCIES_VAR system_dlls
-    POST_INCLUDE_REGEXES \"^${VELMARIN_QT_PREFIX}/bin/\" \"x86_64-w64-mingw32\"
-    POST_EXCLUDE_REGEXES \".*\")
-  foreach(dll IN LISTS resolved)
-    file(INSTALL \"\${dll}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
-  endforeach()
-  message(STATUS \"Windows system DLLs left to Windows: \${system_dlls}\")
+  execute_process(COMMAND \"${CMAKE_COMMAND}\"
+    \"-DBINARIES=$<TARGET_FILE:velmarin>;${VELMARIN_QT_PREFIX}/plugins/platforms/qwindows.dll;${VELMARIN_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll\"
+    \"-DDLL_DIRS=${VELMARIN_QT_PREFIX}/bin;${VELMARIN_MINGW_DLL_DIRS}\"
+    \"-DDESTINATION=\${CMAKE_INSTALL_PREFIX}\"
+    -DOBJDUMP=x86_64-w64-mingw32-objdump -DSTRIP=x86_64-w64-mingw32-strip
+    -P \"${CMAKE_CURRENT_LIST_DIR}/deploy_dlls.cmake\"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR \"copying the DLLs the program needs failed\")
+  endif()
 ")

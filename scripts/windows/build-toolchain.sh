@@ -58,10 +58,13 @@ fi
 
 # zlib and libzip are linked into the program statically: it ships no DLL beyond Qt's and
 # MinGW's run-time.
+# Only zlib's static library: Debian's source leaves out the resource file of its DLL.
 zlib_src=$(source_dir zlib 'zlib-*')
-cmake_cross "$zlib_src" "$build/zlib"
-cp "$prefix/lib/libzlibstatic.a" "$prefix/lib/libz.a"
-rm -f "$prefix/lib/libzlib.dll.a" "$prefix/bin/libzlib.dll"
+cmake -G Ninja -S "$zlib_src" -B "$build/zlib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --build "$build/zlib" --target zlibstatic --parallel "$jobs"
+cp "$build/zlib/libzlibstatic.a" "$prefix/lib/libz.a"
+cp "$zlib_src/zlib.h" "$build/zlib/zconf.h" "$prefix/include/"
 
 libzip_src=$(source_dir libzip 'libzip-*')
 cmake_cross "$libzip_src" "$build/libzip" -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF \
@@ -71,7 +74,19 @@ cmake_cross "$libzip_src" "$build/libzip" -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=
   -DZLIB_INCLUDE_DIR="$prefix/include"
 
 qcp_src=$(source_dir qcustomplot 'qcustomplot-*')
+# Debian's own patches make the header build with Qt 6 (the namespace's meta-object).
+if [ ! -f "$qcp_src/.debian-patched" ]; then
+  tar -xf "$(ls "$src"/qcustomplot/qcustomplot_*.debian.tar.*)" -C "$qcp_src"
+  while read -r patch; do
+    [ -n "$patch" ] && patch -d "$qcp_src" -p1 --forward <"$qcp_src/debian/patches/$patch"
+  done <"$qcp_src/debian/patches/series"
+  touch "$qcp_src/.debian-patched"
+fi
 cmake_cross "$here/qcustomplot" "$build/qcustomplot" -DQCP_SOURCE_DIR="$qcp_src"
+
+# Qt's own Polish texts: data from Debian's qt6-translations-l10n, the same on every system.
+mkdir -p "$prefix/translations"
+cp /usr/share/qt6/translations/qtbase_*.qm "$prefix/translations/"
 
 echo "$stamp_text" >"$prefix/.complete"
 echo "build-toolchain: done in $(($(date +%s) - start)) s, installed in $prefix"

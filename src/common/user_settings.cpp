@@ -1,10 +1,10 @@
 #include "common/user_settings.h"
+#include "common/config_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include "common/best_effort.h"
@@ -58,7 +58,7 @@ void log_ignored(const QString& path, const QString& why) {
 UserSettings::UserSettings(QString path) : path_(path.isEmpty() ? default_path() : path) {}
 
 QString UserSettings::default_path() {
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString config = user_config_folder();
   if (config.isEmpty()) return {};
   return QDir(config).filePath(QStringLiteral("velmarin/settings.ini"));
 }

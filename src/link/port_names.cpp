@@ -1,9 +1,9 @@
 #include "link/port_names.h"
+#include "common/config_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace velmarin {
 namespace {
@@ -12,7 +12,7 @@ QStringList candidate_folders() {
   QStringList folders;
   const QString env_dir = qEnvironmentVariable("VELMARIN_PORT_DIR");
   if (!env_dir.isEmpty()) folders << env_dir;
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString config = user_config_folder();
   if (!config.isEmpty()) folders << QDir(config).filePath(QStringLiteral("velmarin/ports"));
   folders << QStringLiteral("/dev");
   return folders;

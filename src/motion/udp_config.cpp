@@ -1,4 +1,5 @@
 #include "motion/udp_config.h"
+#include "common/config_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <cmath>
 
 #include "common/data_folder.h"
@@ -222,7 +222,7 @@ UdpConfig udp_load_config_from(const QString& path) {
 QStringList udp_config_candidates() {
   const QString name = QStringLiteral("udp_config.json");
   QStringList out;
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString config = user_config_folder();
   if (!config.isEmpty()) out << QDir(config).filePath(QStringLiteral("velmarin/") + name);
   const DataFolder data = program_data_folder();
   if (data.layout != DataLayout::kNotFound && !data.path.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 #include <algorithm>
 #include <chrono>
@@ -112,6 +113,11 @@ std::optional<UdpReason> UdpListener::bind(QUdpSocket& socket) {
   if (socket.bind(address, endpoint_.port, QAbstractSocket::DontShareAddress)) return std::nullopt;
   switch (socket.error()) {
     case QAbstractSocket::AddressInUseError:
+      // Some systems (Wine among them) say "in use" for an address that is not this machine's.
+      if (address != QHostAddress::AnyIPv4 &&
+          !QNetworkInterface::allAddresses().contains(address)) {
+        return UdpReason{QStringLiteral("udp_bad_address"), {{"address", endpoint_.address}}};
+      }
       return UdpReason{QStringLiteral("udp_port_in_use"),
                        {{"port", QString::number(endpoint_.port)}}};
     case QAbstractSocket::SocketAddressNotAvailableError:

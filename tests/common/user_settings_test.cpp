@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "common/common_log.h"
+#include "support/config_home.h"
 
 namespace velmarin {
 
@@ -185,17 +186,9 @@ TEST_F(UserSettingsTest, AnUnreadableFileIsIgnored) {
 }
 
 TEST(UserSettingsPath, LivesBesideTheUdpConfigInTheUserConfigurationFolder) {
-  QTemporaryDir home;
-  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-  const bool was_set = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  test::TempConfigHome home;
   EXPECT_EQ(UserSettings::default_path(), home.filePath(QStringLiteral("velmarin/settings.ini")));
   EXPECT_EQ(UserSettings().path(), UserSettings::default_path());
-  if (was_set) {
-    qputenv("XDG_CONFIG_HOME", saved);
-  } else {
-    qunsetenv("XDG_CONFIG_HOME");
-  }
 }
 
 }  // namespace

@@ -192,6 +192,9 @@ TEST_F(Extraction, HostileArchivesWriteNothingAnywhere) {
 // A folder inside the target that links elsewhere, even to a sibling whose name starts like the
 // target's ("SMC3-old" beside "SMC3"), is never written through, and no folder is made there.
 TEST_F(Extraction, AFolderOnDiskLinkingOutIsNotWrittenThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "QFile::link makes a shortcut (.lnk) on Windows, not a link a path runs through";
+#endif
   for (const char* elsewhere : {"outside", "prog/SMC3-old"}) {
     SCOPED_TRACE(elsewhere);
     const QString outside = root_.filePath(elsewhere);
@@ -257,6 +260,9 @@ TEST_F(Extraction, AnArchiveThatUnpacksToMoreThanTheCapIsRefused) {
 }
 
 TEST_F(Extraction, ATargetFolderThatIsALinkIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "QFile::link makes a shortcut (.lnk) on Windows, not a link a path runs through";
+#endif
   const QString real = root_.filePath("real");
   ASSERT_TRUE(QDir().mkpath(real));
   const QString link = root_.filePath("prog/linked");

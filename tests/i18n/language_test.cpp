@@ -134,6 +134,16 @@ TEST(LanguageProbes, RuntimeLocaleProbeRestoresTheLocale) {
   const std::string numeric_saved = std::setlocale(LC_NUMERIC, nullptr);
   std::setlocale(LC_CTYPE, "C");
   std::setlocale(LC_NUMERIC, "C");
+#ifdef _WIN32
+  // Windows' runtime takes the user's locale from the system, not from LC_ALL: only the restore
+  // can be checked.
+  EXPECT_TRUE(runtime_default_ctype_locale().has_value());
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  std::setlocale(LC_CTYPE, ctype_saved.c_str());
+  std::setlocale(LC_NUMERIC, numeric_saved.c_str());
+  return;
+#endif
   {
     EnvGuard env;
     env.set("LC_ALL", "C");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -56,7 +57,7 @@ double second_order(double t) {
 // Gets there fast, then hunts +/- 30 counts at 2.5 Hz for good; the hold ends as it passes the
 // target, inside the band.
 double hunts(double t) {
-  return 1.0 - std::exp(-t / 0.1) + 0.075 * std::sin(2.0 * M_PI * 2.5 * t);
+  return 1.0 - std::exp(-t / 0.1) + 0.075 * std::sin(2.0 * std::numbers::pi * 2.5 * t);
 }
 
 struct Case {

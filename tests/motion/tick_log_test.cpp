@@ -121,7 +121,12 @@ TEST(TickLog, KeepsTheNewestRowsAndStatesTheGapWhenUnwritableForLong) {
   const QStringList lines = lines_of(folder + "/tick.csv");
   ASSERT_EQ(lines.size(), 2 + 1 + static_cast<int>(TickLog::kMaxRows));
   // The row that found the file writable again pushed one more of the oldest out.
-  EXPECT_EQ(lines[2], QString("# dropped %1 rows (No such file or directory)").arg(extra + 1));
+#ifdef _WIN32
+  const QString missing_folder = QStringLiteral("Path not found.");  // the system's own words
+#else
+  const QString missing_folder = QStringLiteral("No such file or directory");
+#endif
+  EXPECT_EQ(lines[2], QString("# dropped %1 rows (%2)").arg(extra + 1).arg(missing_folder));
   EXPECT_TRUE(lines[3].startsWith(QString::number(extra + 1) + ","))
       << "the oldest rows went, the newest stayed";
   EXPECT_EQ(log.dropped(), 0);

@@ -13,6 +13,8 @@
 #include "board/board_set.h"
 #include "support/baseline.h"
 #include "support/board_fixture.h"
+#include "support/line_ends.h"
+#include "support/log_lines.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -59,14 +61,7 @@ class AllBoardsIniTest : public ::testing::Test {
     for (int i = 0; i < set_.size(); ++i) out.push_back(board_state(board(i)));
     return out;
   }
-  QStringList apply_log(int i) {
-    QFile file(set_.board(i).apply_safe_log().path());
-    QStringList out;
-    if (!file.open(QIODevice::ReadOnly)) return out;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-      out << line.mid(line.indexOf(QStringLiteral("[APPLY_SAFE] ")) + 13);
-    return out;
-  }
+  QStringList apply_log(int i) { return test::apply_log_messages(set_.board(i)); }
   // Distinct values in every field the file carries, derived from `seed`.
   void fill_board(BoardController& b, int seed) {
     b.var_com_num.set(QString::number(seed));
@@ -125,7 +120,7 @@ TEST_F(AllBoardsIniTest, SavedFileOfOneBoardMatchesTheHandWrittenOne) {
   b.changes().note_partly_sent();
 
   ASSERT_TRUE(ini_.save_all_profiles_to(path("two.ini"), BoardList{&b}));
-  EXPECT_EQ(read_file(path("two.ini")),
+  EXPECT_EQ(test::lf_lines(read_file(path("two.ini"))),
             read_file(QStringLiteral(VELMARIN_TEST_DATA_DIR "/board2_only.ini")));
   EXPECT_TRUE(prompter_.asked.empty());
   EXPECT_FALSE(b.changes().ui_dirty());
@@ -324,7 +319,7 @@ TEST_F(AllBoardsIniTest, AFailedSaveLeavesTheOldFileFlagsAndStatusAlone) {
   EXPECT_TRUE(board(2).changes().ui_dirty());
 
   EXPECT_TRUE(ini_.save_all_profiles_to(path("keep.ini")));
-  EXPECT_TRUE(read_file(path("keep.ini")).startsWith("[Meta]\n"));
+  EXPECT_TRUE(test::lf_lines(read_file(path("keep.ini"))).startsWith("[Meta]\n"));
 }
 
 TEST_F(AllBoardsIniTest, PromptsProposeTheFileAndCancellingDoesNothing) {

@@ -8,6 +8,7 @@
 
 #include "board/board_set.h"
 #include "support/baseline.h"
+#include "support/line_ends.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -129,7 +130,7 @@ TEST_F(CloseProcedure, IniSaveWritesTheTickedBoardsOrKeepsTheDialogWhenNoFileWas
   EXPECT_EQ(logic.result(), CloseResult::kProceed);
   QFile f(dir_.filePath("b2.ini"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray text = f.readAll();
+  const QByteArray text = test::lf_lines(f.readAll());
   EXPECT_TRUE(text.contains("[Board2.Motor1]\nkp = 8\n"));
   EXPECT_FALSE(text.contains("[Board1."));
   EXPECT_TRUE(board(0).changes().ui_dirty());

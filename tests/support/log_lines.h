@@ -4,14 +4,16 @@
 #include <QStringList>
 
 #include "board/board_controller.h"
+#include "common/log_dir.h"
 
 namespace velmarin::test {
 
-// The non-empty lines of a text file; none when it cannot be read.
+// The non-empty lines of a text log, which end with the platform's line end (a line that does
+// not keeps its stray characters and fails the comparison); none when it cannot be read.
 inline QStringList file_lines(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  return QString::fromUtf8(file.readAll()).split(QLatin1String(kLineEnd), Qt::SkipEmptyParts);
 }
 
 // Messages of a board's apply-safe log, without their time stamps.

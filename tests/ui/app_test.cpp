@@ -59,12 +59,17 @@ TEST_F(AppTest, TheStatusBarTellsWhileLogsCannotBeWritten) {
   QStatusBar* bar = app_->findChild<QStatusBar*>();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
-  EXPECT_EQ(bar->currentMessage(), "Logs not written: No such file or directory");
+#ifdef _WIN32
+  const QString missing_folder = QStringLiteral("Path not found.");  // the system's own words
+#else
+  const QString missing_folder = QStringLiteral("No such file or directory");
+#endif
+  EXPECT_EQ(bar->currentMessage(), "Logs not written: " + missing_folder);
   EXPECT_FALSE(log.append("2\n"));  // more lost rows: the same message
   test::pump_for(1500);
-  EXPECT_EQ(bar->currentMessage(), "Logs not written: No such file or directory");
+  EXPECT_EQ(bar->currentMessage(), "Logs not written: " + missing_folder);
   app_->set_language("pl");
-  EXPECT_EQ(bar->currentMessage(), "Nie zapisano logów: No such file or directory");
+  EXPECT_EQ(bar->currentMessage(), QStringLiteral("Nie zapisano logów: ") + missing_folder);
 
   ASSERT_TRUE(QDir(dir.path()).mkdir("gone"));
   EXPECT_TRUE(log.append("3\n"));

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "support/app_fixture.h"
 #include "support/baseline.h"
+#include "support/line_ends.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
@@ -133,7 +134,7 @@ TEST_F(CloseDialogTest, SaveIniOfTheTickedBoardsThenTheProgramEnds) {
   EXPECT_TRUE(worker_.expired());
   QFile f(files_.filePath("closing.ini"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray text = f.readAll();
+  const QByteArray text = test::lf_lines(f.readAll());
   EXPECT_TRUE(text.contains("[Board2.Motor1]\nkp = 7\n"));
   EXPECT_FALSE(text.contains("[Board1."));
 }
@@ -209,7 +210,12 @@ TEST_F(CloseDialogTest, PolishDialogAndItsPlaceOverTheMainWindow) {
   app_->on_close_request();
   EXPECT_EQ(texts, (QStringList{"Oczekujące zmiany", "Zapisz EEPROM (wybrane)",
                                 "Zamknij bez zapisywania", "Board 1 \u2014 TAK"}));
+#ifdef _WIN32
+  // Windows may move a new top-level window by its frame's few pixels.
+  EXPECT_LE((pos - expected).manhattanLength(), 4) << pos.x() << "," << pos.y();
+#else
   EXPECT_EQ(pos, expected);
+#endif
   // Halves rounded down, also when the dialog is the wider one.
   EXPECT_EQ(CloseChangesDialog::centered_position({100, 50, 1400, 820}, {601, 201}),
             QPoint(499, 359));
