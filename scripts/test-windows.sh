@@ -155,6 +155,25 @@ start_and_close() {
 }
 run start_and_close start_and_close
 
+echo "test-windows: the installer"
+setup="$out/Velmarin-$version-win64-setup.exe"
+install_and_uninstall() {
+  local installed="$WINEPREFIX/drive_c/Program Files/Velmarin"
+  local menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmarin"
+  rm -rf "$installed"
+  WINEPATH="" timeout 300 wine "$setup" /S || return 1
+  [ -f "$installed/velmarin.exe" ] || { echo "nothing installed"; return 1; }
+  [ -f "$menu/Velmarin.lnk" ] || { echo "no Start-menu entry"; return 1; }
+  WINEPATH="" timeout 120 wine cmd /c "C:\\Program Files\\Velmarin\\velmarin.exe" --check-install ||
+    return 1
+  WINEPATH="" timeout 300 wine "C:\\Program Files\\Velmarin\\Uninstall.exe" /S || return 1
+  # The uninstaller finishes from a copy of itself in the temporary folder.
+  for _ in $(seq 30); do [ -e "$installed" ] || break; sleep 1; done
+  [ ! -e "$installed" ] || { echo "the uninstaller left $installed"; return 1; }
+  [ ! -e "$menu/Velmarin.lnk" ] || { echo "the uninstaller left the Start-menu entry"; return 1; }
+}
+run installer install_and_uninstall
+
 if [ ${#failures[@]} -gt 0 ]; then
   echo "test-windows: FAILED: ${failures[*]}"
   exit 1
