@@ -369,7 +369,10 @@ void BoardPanel::apply_language() {
     board_.refresh_com_label();
     board_.refresh_cut_out_text();
   });
-  best_effort(lcUi(), "retranslating the tuning caption", [&] { tuning_->refresh_caption(); });
+  best_effort(lcUi(), "retranslating the tuning caption", [&] {
+    tuning_->refresh_caption();
+    tuning_->refresh_accessible_names();
+  });
   best_effort(lcUi(), "retranslating the plots", [&] { plots_->apply_language(); });
   mode_card_->apply_language();  // keeps the selected mode
 }

@@ -53,7 +53,7 @@ ModeCard::ModeCard(BoardController& board, PanelHost& host, QWidget* parent)
   // width: the layout then asks the label for its height at the width it really gets, so a
   // second line is never cut off.
   description_->setContentsMargins(0, 0, 20, 0);
-  description_->setAccessibleName(QStringLiteral("Mode description"));
+  status_line(description_, QStringLiteral("Mode description"));  // read as the text it shows
   panel->addWidget(description_);
   panel->addWidget(build_manual_frame());
   panel->addWidget(build_generator_frame());
@@ -158,10 +158,10 @@ ModeCard::ManualRow ModeCard::add_manual_row(QVBoxLayout* v, const QString& key,
                                              ObservableInt& value) {
   QWidget* parent = v->parentWidget();
   ManualRow r;
+  r.label_key = key;
   auto* row = new QHBoxLayout();
   row->addWidget(host_.bindings().bind(new QLabel(parent), key));
   r.slider = bound_slider(value, 1023, parent);
-  r.slider->setAccessibleName(key);
   row->addWidget(r.slider, 1);
   r.value = new QLabel(parent);
   r.value->setFixedWidth(char_width(parent, 6));
@@ -186,6 +186,7 @@ QWidget* ModeCard::build_manual_frame() {
   ModeSettings& m = board_.mode_settings();
   manual_[0] = add_manual_row(v, QStringLiteral("lbl_motor1_target"), m.var_manual_t1);
   manual_[1] = add_manual_row(v, QStringLiteral("lbl_motor2_target"), m.var_manual_t2);
+  refresh_slider_names();
 
   manual_buttons_ = new QWidget(card.body);
   auto* area = new QVBoxLayout(manual_buttons_);
@@ -303,7 +304,17 @@ void ModeCard::refresh_udp_status() {
   set_label_text(udp_status_, udp_status_lines(status, board_.language()).join(QLatin1Char('\n')));
 }
 
+// "Motor 1 target": the row's label without its colon, in the current language.
+void ModeCard::refresh_slider_names() {
+  for (const ManualRow& r : manual_) {
+    QString name = host_.translate(r.label_key).trimmed();
+    if (name.endsWith(u':')) name.chop(1);
+    r.slider->setAccessibleName(name);
+  }
+}
+
 void ModeCard::apply_language() {
+  refresh_slider_names();
   best_effort(lcUi(), "refreshing the mode list after a language change", [&] {
     board_.modes().refresh_mode_combo();
     rebuild_combo();

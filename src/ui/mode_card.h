@@ -51,12 +51,14 @@ class ModeCard : public QWidget {
  private:
   // One motor's line in the Manual frame: its target slider, the target and the feedback.
   struct ManualRow {
+    QString label_key;  // the row's label, also what a screen reader calls the slider
     QSlider* slider = nullptr;
     QLabel* value = nullptr;
     QLabel* feedback = nullptr;
   };
   const ManualRow& manual_row(int motor) const { return manual_[motor == 1 ? 0 : 1]; }
 
+  void refresh_slider_names();
   void build_selector(QVBoxLayout* v);
   void build_hold_row(QVBoxLayout* v);
   QWidget* build_manual_frame();

@@ -137,6 +137,7 @@ TuningCard::TuningCard(BoardController& board, PanelHost& host, QWidget* parent)
 
   connect(&board_.changes(), &ChangeTracker::pending_updated, this, &TuningCard::update_pending);
   update_pending();
+  refresh_accessible_names();
   QSet<ObservableText*> fields;
   for (const Cell& c : cells_) fields.insert(c.field);
   for (ObservableText* f : fields) {
@@ -198,6 +199,20 @@ void TuningCard::finish_focused_entry() {
 void TuningCard::refresh_caption() {
   setTitle(fill(host_.translate(QStringLiteral("tuning_caption")),
                 {{QStringLiteral("n"), QStringLiteral("0")}}));
+}
+
+void TuningCard::refresh_accessible_names() {
+  for (const Cell& c : cells_) {
+    const auto name = [&](const char* key) {
+      return fill(
+          host_.translate(QLatin1String(key)),
+          {{QStringLiteral("param"), c.param}, {QStringLiteral("n"), QString::number(c.motor)}});
+    };
+    c.entry->setAccessibleName(name("a11y_param"));
+    c.dec->setAccessibleName(name("a11y_decrease"));
+    c.reset->setAccessibleName(name("a11y_restore"));
+    c.inc->setAccessibleName(name("a11y_increase"));
+  }
 }
 
 QWidget* TuningCard::build_grid() {
@@ -300,9 +315,9 @@ QWidget* TuningCard::build_cell(const Row& row, int motor) {
   // value (65535) needs, before the grid starts to scroll sideways.
   const QFontMetrics digits = cell.entry->fontMetrics();
   cell.entry->setMinimumWidth(digits.horizontalAdvance(QStringLiteral("000000")) + 14);
-  cell.entry->setAccessibleName(motor == 2 && (key == "fpwm_khz" || key == "fpid_div")
-                                    ? key + QStringLiteral(" (motor 2)")
-                                    : key);
+  const QString label = QString::fromUtf8(row.label);
+  cell.param = label.left(label.indexOf(QStringLiteral(" (")));
+  cell.motor = motor;
   cell.reset = cell_button(QStringLiteral("\u27F2"), frame);
   cell.reset->setVisible(false);
   cell.inc = cell_button(QStringLiteral("\u25B6"), frame);

@@ -29,6 +29,9 @@ class TuningCard : public QGroupBox {
   ~TuningCard() override;
 
   void refresh_caption();
+  // The names a screen reader says for each cell ("Kp, motor 1", "Decrease Kp, motor 1"), in the
+  // current language.
+  void refresh_accessible_names();
   ScrollHost* scroll_host() const { return scroll_; }
 
   struct Cell {
@@ -40,6 +43,8 @@ class TuningCard : public QGroupBox {
     ObservableText* field = nullptr;
     QString spec;         // the row's editor spec key
     bool mirror = false;  // motor 2's divider: shows the board's one divider, read-only
+    QString param;        // what a person calls the row: "Kp", "PWM min"
+    int motor = 1;
   };
   const std::vector<Cell>& cells() const { return cells_; }
   // The cell of `key` in motor column `motor` (1 or 2), or null.

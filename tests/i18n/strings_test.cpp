@@ -53,6 +53,10 @@ const QStringList kExpectedKeys = {
     "btn_tune_restore_m1",
     "btn_tune_reset_m2",
     "btn_tune_restore_m2",
+    "a11y_param",
+    "a11y_decrease",
+    "a11y_restore",
+    "a11y_increase",
     "tuning_caption",
     "note_clip_raised",
     "popup_series_title",
@@ -251,7 +255,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 227);
+  ASSERT_EQ(kExpectedKeys.size(), 231);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -266,10 +270,10 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
   const QSet<QString> known = {
-      "address", "age",    "baud",   "board",  "boards", "changes", "com",   "command",  "fail",
-      "field",   "fields", "file",   "format", "held",   "holder",  "items", "key",      "keys",
-      "mode",    "n",      "ok",     "pair",   "path",   "port",    "ports", "problems", "reason",
-      "section", "sent",   "source", "state",  "total",  "what"};
+      "address", "age",     "baud", "board",  "boards", "changes", "com",   "command", "fail",
+      "field",   "fields",  "file", "format", "held",   "holder",  "items", "key",     "keys",
+      "mode",    "n",       "ok",   "pair",   "param",  "path",    "port",  "ports",   "problems",
+      "reason",  "section", "sent", "source", "state",  "total",   "what"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {

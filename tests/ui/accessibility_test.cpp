@@ -24,6 +24,7 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
 #include "ui/board_panel.h"
+#include "ui/mode_card.h"
 #include "ui/scroll_host.h"
 #include "ui/theme.h"
 #include "ui/tuning_card.h"
@@ -72,6 +73,46 @@ class AccessTest : public test::AppFixture {
     return title;
   }
 };
+
+// Names a person would say, in the window's language: the grid's entries and their buttons, the
+// Manual sliders; the mode description is read as the text it shows.
+TEST_F(AccessTest, ControlsAreNamedAsAPersonWouldSayThem) {
+  TuningCard* card = panel(0).tuning_card();
+  const TuningCard::Cell* kp1 = card->cell("kp1", 1);
+  const TuningCard::Cell* min2 = card->cell("pwmmin2", 2);
+  ASSERT_TRUE(kp1 && min2);
+  ModeCard* mode = panel(0).mode_card();
+  struct Case {
+    const char* lang;
+    QStringList names;
+  };
+  const Case cases[] = {
+      {"en",
+       {"Kp, motor 1", "Decrease Kp, motor 1", "Restore Kp, motor 1", "Increase Kp, motor 1",
+        "PWM min, motor 2", "Motor 1 target", "Motor 2 target"}},
+      {"pl",
+       {"Kp, silnik 1", "Zmniejsz Kp, silnik 1", "Przywr\u00f3\u0107 Kp, silnik 1",
+        "Zwi\u0119ksz Kp, silnik 1", "PWM min, silnik 2", "Cel silnika 1", "Cel silnika 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    app_->set_language(c.lang);
+    const QStringList names = {
+        accessible_text(kp1->entry, QAccessible::Name),
+        accessible_text(kp1->dec, QAccessible::Name),
+        accessible_text(kp1->reset, QAccessible::Name),
+        accessible_text(kp1->inc, QAccessible::Name),
+        accessible_text(min2->entry, QAccessible::Name),
+        accessible_text(mode->manual_slider(1), QAccessible::Name),
+        accessible_text(mode->manual_slider(2), QAccessible::Name),
+    };
+    EXPECT_EQ(names, c.names);
+  }
+  QLabel* description = status_line(&panel(0), "Mode description");
+  ASSERT_TRUE(description);
+  EXPECT_FALSE(description->text().isEmpty());
+  EXPECT_EQ(accessible_text(description, QAccessible::Name), description->text());
+}
 
 TEST_F(AccessTest, StatusLinesAreReadAsWhatTheyShow) {
   BoardController& board = panel(1).board();
