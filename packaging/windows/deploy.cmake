@@ -15,14 +15,16 @@ get_filename_component(VELMARIN_MINGW_GCC_DIR "${velmarin_libstdcxx}" DIRECTORY)
 set(VELMARIN_MINGW_DLL_DIRS "${VELMARIN_MINGW_GCC_DIR}" /usr/x86_64-w64-mingw32/lib
                             /usr/x86_64-w64-mingw32/bin)
 
-install(FILES "${VELMARIN_QT_PREFIX}/plugins/platforms/qwindows.dll" DESTINATION platforms)
-install(FILES "${VELMARIN_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+set(velmarin_platform_plugin "${VELMARIN_QT_PREFIX}/plugins/platforms/qwindows.dll")
+set(velmarin_style_plugin "${VELMARIN_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll")
+install(FILES "${velmarin_platform_plugin}" DESTINATION platforms)
+install(FILES "${velmarin_style_plugin}" DESTINATION styles)
 install(FILES "${VELMARIN_QT_TRANSLATIONS}/qtbase_pl.qm" DESTINATION translations)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/windows/qt.conf" DESTINATION .)
 
 install(CODE "
   execute_process(COMMAND \"${CMAKE_COMMAND}\"
-    \"-DBINARIES=$<TARGET_FILE:velmarin>;${VELMARIN_QT_PREFIX}/plugins/platforms/qwindows.dll;${VELMARIN_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll\"
+    \"-DBINARIES=$<TARGET_FILE:velmarin>;${velmarin_platform_plugin};${velmarin_style_plugin}\"
     \"-DDLL_DIRS=${VELMARIN_QT_PREFIX}/bin;${VELMARIN_MINGW_DLL_DIRS}\"
     \"-DDESTINATION=\${CMAKE_INSTALL_PREFIX}\"
     -DOBJDUMP=x86_64-w64-mingw32-objdump -DSTRIP=x86_64-w64-mingw32-strip

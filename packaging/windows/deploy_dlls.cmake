@@ -5,7 +5,6 @@
 #   BINARIES  ;-list of .exe/.dll files      DLL_DIRS  ;-list of folders     DESTINATION  folder
 #   OBJDUMP   x86_64-w64-mingw32-objdump     STRIP     x86_64-w64-mingw32-strip (optional)
 cmake_minimum_required(VERSION 3.25)
-set(known "")
 foreach(dir IN LISTS DLL_DIRS)
   file(GLOB dlls "${dir}/*.dll")
   foreach(dll IN LISTS dlls)

@@ -1,5 +1,4 @@
 #include "common/user_settings.h"
-#include "common/config_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +8,7 @@
 
 #include "common/best_effort.h"
 #include "common/common_log.h"
+#include "common/config_folder.h"
 
 namespace velmarin {
 namespace {

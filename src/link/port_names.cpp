@@ -1,9 +1,10 @@
 #include "link/port_names.h"
-#include "common/config_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include "common/config_folder.h"
 
 namespace velmarin {
 namespace {

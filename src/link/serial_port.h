@@ -53,7 +53,6 @@ class SerialPort {
   // `write_event`, then call again with the same bytes); -1 on failure.
   void* write_event() const;
   qint64 write_some(const char* data, qint64 size);
-  bool write_in_flight() const;
   // Waits up to `ms` for the write in flight to finish; true when none is in flight any more.
   bool wait_write(int ms);
 #endif

@@ -60,13 +60,27 @@ struct SerialPort::Impl {
   QByteArray write_buffer;
   bool write_pending = false;
 
+  // Records why a call failed; false or -1, for the callers that answer with those.
   bool failed(DWORD code) {
     error = win_error_text(code);
     return false;
   }
   qint64 io_failed(DWORD code) {
-    error = win_error_text(code);
+    failed(code);
     return -1;
+  }
+  // The bytes an operation in flight moved once it has completed (`in_flight` turns false), 0
+  // while it has not, -1 when it failed.
+  qint64 reap(OVERLAPPED& ov, bool& in_flight) {
+    DWORD n = 0;
+    if (GetOverlappedResult(handle, &ov, &n, FALSE)) {
+      in_flight = false;
+      return n;
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_IO_INCOMPLETE) return 0;
+    in_flight = false;
+    return io_failed(code);
   }
   bool configure(qint32 baud);
   qint64 read_more(char* data, qint64 capacity);
@@ -193,14 +207,8 @@ bool SerialPort::arm_read() {
 qint64 SerialPort::take_read(char* data, qint64 capacity) {
   Impl& d = *d_;
   if (!d.read_armed || capacity <= 0) return 0;
-  DWORD n = 0;
-  if (!GetOverlappedResult(d.handle, &d.read_ov, &n, FALSE)) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_IO_INCOMPLETE) return 0;
-    d.read_armed = false;
-    return d.io_failed(code);
-  }
-  d.read_armed = false;
+  const qint64 n = d.reap(d.read_ov, d.read_armed);
+  if (n < 0 || d.read_armed) return n;  // failed, or not complete yet
   if (n == 0) {
     // A read without time-out that ends with nothing: the device went away under it.
     d.error = QStringLiteral("the port was hung up");
@@ -215,10 +223,6 @@ void* SerialPort::write_event() const {
   return d_->write_done.get();
 }
 
-bool SerialPort::write_in_flight() const {
-  return d_->write_pending;
-}
-
 bool SerialPort::wait_write(int ms) {
   if (!d_->write_pending) return true;
   return WaitForSingleObject(d_->write_done.get(), static_cast<DWORD>(std::max(0, ms))) ==
@@ -227,22 +231,14 @@ bool SerialPort::wait_write(int ms) {
 
 qint64 SerialPort::write_some(const char* data, qint64 size) {
   Impl& d = *d_;
-  DWORD n = 0;
-  if (d.write_pending) {
-    if (!GetOverlappedResult(d.handle, &d.write_ov, &n, FALSE)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_IO_INCOMPLETE) return 0;
-      d.write_pending = false;
-      return d.io_failed(code);
-    }
-    d.write_pending = false;
-    return n;  // the caller's first n bytes are the ones that were in flight
-  }
+  // Once complete, the caller's first bytes are the ones that were in flight.
+  if (d.write_pending) return d.reap(d.write_ov, d.write_pending);
   if (size <= 0) return 0;
   d.write_buffer = QByteArray(data, static_cast<qsizetype>(size));
   ResetEvent(d.write_done.get());
   d.write_ov = OVERLAPPED{};
   d.write_ov.hEvent = d.write_done.get();
+  DWORD n = 0;
   if (WriteFile(d.handle, d.write_buffer.constData(), static_cast<DWORD>(size), &n, &d.write_ov)) {
     return n;
   }

@@ -1,5 +1,4 @@
 #include "motion/udp_config.h"
-#include "common/config_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +8,7 @@
 #include <QJsonDocument>
 #include <cmath>
 
+#include "common/config_folder.h"
 #include "common/data_folder.h"
 #include "motion/number_text.h"
 
