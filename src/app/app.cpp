@@ -23,7 +23,9 @@
 #include <cstdlib>
 
 #include "app/app_log.h"
+#include "app/checklist_window.h"
 #include "app/firmware_window.h"
+#include "board/board_markers.h"
 #include "board/readback/readback.h"
 #include "common/best_effort.h"
 #include "common/data_folder.h"
@@ -111,6 +113,9 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
   auto* log_check = new QTimer(this);
   connect(log_check, &QTimer::timeout, this, &App::check_logs);
   log_check->start(kLogCheckMs);
+  auto* markers = new QTimer(this);
+  connect(markers, &QTimer::timeout, this, &App::refresh_markers);
+  markers->start(kMarkerMs);
   register_exit_hook_once();
 }
 
@@ -121,6 +126,18 @@ void App::apply_user_settings() {
       boards_->board(i).var_com_num.set(QString::number(*saved_settings_.com_numbers[at]));
     if (at < saved_settings_.plots_in_tab.size() && saved_settings_.plots_in_tab[at])
       panels_[at]->plots().set_show_embedded(*saved_settings_.plots_in_tab[at]);
+  }
+  // The charts' height is one choice for every tab: a drag in one tab moves the others too.
+  chosen_plot_height_ = saved_settings_.plot_height;
+  for (BoardPanel* panel : panels_) {
+    if (chosen_plot_height_) panel->set_plot_height(*chosen_plot_height_);
+    connect(panel, &BoardPanel::plot_height_chosen, this, [this, panel](int height) {
+      chosen_plot_height_ = height;
+      for (BoardPanel* other : panels_) {
+        if (other != panel) other->set_plot_height(height);
+      }
+      save_user_settings();
+    });
   }
   // Qt moves a window that would not fit the screens of today back into sight.
   if (saved_settings_.window_geometry) restoreGeometry(*saved_settings_.window_geometry);
@@ -145,8 +162,29 @@ void App::save_user_settings() {
   }
   now.language = lang();
   now.window_geometry = saveGeometry();
+  now.plot_height = chosen_plot_height_;
   if (now == saved_settings_) return;
   if (user_settings_.save(now)) saved_settings_ = std::move(now);
+}
+
+void App::refresh_markers() {
+  if (notebook_ == nullptr || notebook_->count() < boards_->size()) return;  // still being built
+  const double now = monotonic_seconds();
+  std::vector<std::vector<BoardMarker>> all;
+  for (int i = 0; i < boards_->size(); ++i) {
+    BoardController& board = boards_->board(i);
+    all.push_back(board_markers(board.marker_inputs(now)));
+    QStringList words;
+    for (BoardMarker m : all.back()) words << translate(marker_key(m));
+    const QString title = marked_title(board.board_name(), words);
+    if (notebook_->tabText(i) != title) notebook_->setTabText(i, title);
+  }
+  QString title = window_title();
+  if (const auto urgent = most_urgent(all)) {
+    title += QStringLiteral(" — ") + boards_->board(urgent->board).board_name() +
+             QStringLiteral(": ") + translate(marker_key(urgent->marker));
+  }
+  if (windowTitle() != title) setWindowTitle(title);
 }
 
 void App::check_logs() {
@@ -278,7 +316,28 @@ void App::rebuild_help_menu() {
 }
 
 QDialog* App::open_help(HelpDoc doc) {
+  if (doc == HelpDoc::kTuningChecklist) return open_checklist();
   return open_help_window(this, doc, lang(), [this](const QString& key) { return translate(key); });
+}
+
+// One checklist window at a time: asking again brings the open one forward, ticks and all.
+QDialog* App::open_checklist() {
+  if (checklist_) {
+    checklist_->show();
+    checklist_->raise();
+    checklist_->activateWindow();
+    return checklist_;
+  }
+  QDialog* window = nullptr;
+  best_effort(lcApp(), "opening the tuning checklist", [&] {
+    const QString body = help_text(HelpDoc::kTuningChecklist, lang());
+    if (body.isEmpty()) return;
+    window = new ChecklistWindow(this, body, translate(help_title_key(HelpDoc::kTuningChecklist)),
+                                 translate(QStringLiteral("btn_close")), checklist_ticks_);
+    window->show();
+  });
+  checklist_ = window;
+  return window;
 }
 
 // Always in sight, whatever tab or scroll position: the one control that must never be hunted for.
@@ -335,8 +394,8 @@ void App::set_language(const QString& code) {
 }
 
 void App::refresh_texts() {
-  setWindowTitle(window_title());
   bindings_.refresh();
+  refresh_markers();
   rebuild_help_menu();
   check_logs();
 }

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,8 @@ class App : public QMainWindow, public PanelHost {
 
   // The Help menu's windows, in the current language; null when one could not be built.
   QDialog* open_help(HelpDoc doc);
+  // The tuning checklist, beside the main window and not modal; its ticks last for the session.
+  QDialog* open_checklist();
   FirmwareWindow* open_firmware_window();
 
   // The window's close request: with unsaved changes on any board, the "Pending changes" dialog
@@ -82,6 +85,11 @@ class App : public QMainWindow, public PanelHost {
     close_dialog_runner_ = std::move(runner);
   }
   static QString window_title();
+  // Each tab's title carries its board's markers (moving, cut out, …) after the board's name, and
+  // the window's title the most urgent one of any board. Runs every kMarkerMs and after a
+  // language switch.
+  void refresh_markers();
+  static constexpr int kMarkerMs = 250;
   // What the status bar says about the log files: "Logs not written: <reason>" while a log
   // cannot be written, else empty. Checked every kLogCheckMs and after a language switch.
   QString log_status_text() const { return log_status_text_; }
@@ -116,6 +124,7 @@ class App : public QMainWindow, public PanelHost {
   // values last saved, so that an entry holding no valid COM number keeps the previous one.
   UserSettings user_settings_;
   UserSettingsValues saved_settings_;
+  std::optional<int> chosen_plot_height_;  // where the user last left the charts' splitter
   std::unique_ptr<BoardSet> boards_;
   std::unique_ptr<AllBoardsIni> profiles_;
   CloseDialogRunner close_dialog_runner_;
@@ -133,6 +142,8 @@ class App : public QMainWindow, public PanelHost {
   double last_geometry_change_ = 0;
   QStatusBar* log_status_ = nullptr;  // made when a log first fails; hidden while logs work
   QString log_status_text_;
+  QPointer<QDialog> checklist_;
+  QSet<int> checklist_ticks_;
   bool closing_ = false;
   bool close_request_running_ = false;  // the dialog of an earlier request is still open
 };

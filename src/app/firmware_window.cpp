@@ -61,8 +61,9 @@ FirmwareWindow::FirmwareWindow(QWidget* parent, const QString& lang, const Firmw
   setWindowModality(Qt::ApplicationModal);
   setObjectName(QStringLiteral("firmware_window"));
   setWindowTitle(text("SMC3 Firmware (INO)", "Firmware SMC3 (INO)"));
-  resize(760, 520);
   build(translate);
+  // As wide as it always was and as tall as its contents: no empty band above the Close button.
+  resize(760, heightForWidth(760) > 0 ? heightForWidth(760) : sizeHint().height());
 }
 
 FirmwareWindow::~FirmwareWindow() = default;
@@ -113,7 +114,7 @@ void FirmwareWindow::build(const Translate& translate) {
   notice->setWordWrap(true);
   notice->setMaximumWidth(720);
   layout->addWidget(notice);
-  layout->addStretch(1);
+  layout->addSpacing(6);
 
   auto* close = new QPushButton(translate(QStringLiteral("btn_close")), this);
   close->setObjectName(QStringLiteral("btn_close"));

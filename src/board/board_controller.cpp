@@ -107,6 +107,32 @@ void BoardController::restore_motor(int motor) {
   }
 }
 
+void BoardController::read_back_all() {
+  const QString title = translate(QStringLiteral("read_back_title"));
+  if (!has_worker()) {
+    prompter().warning(title, translate(QStringLiteral("read_back_offline")));
+    return;
+  }
+  if (readback_.active()) {
+    if (readback_.motor_filter() != 0) readback_.widen_to_both_motors();
+    return;
+  }
+  const QStringList edited = changes_.edited_keys();
+  if (!edited.isEmpty()) {
+    const QString text = fill(translate(QStringLiteral("read_back_discard")),
+                              {{QStringLiteral("n"), QString::number(edited.size())},
+                               {QStringLiteral("keys"), edited.join(QStringLiteral(", "))}});
+    if (!prompter().ask_yes_no(title, text)) {
+      write_apply_safe_log(
+          QStringLiteral("read back cancelled: pending edits kept (%1)").arg(join_keys(edited)));
+      return;
+    }
+  }
+  write_apply_safe_log(QStringLiteral("read back requested by the user"));
+  readback_.set_motor_filter(0);
+  readback_.start();
+}
+
 void BoardController::shutdown_motion() {
   udp_->udp_shutdown_listener();
   if (own_udp_inputs_) own_udp_inputs_->shutdown(0.6);
@@ -197,7 +223,21 @@ bool BoardController::send_target_in(char letter, int value, std::uint64_t epoch
     w->log().write("TX_DROP", frame);  // computed for an earlier connection
     return false;
   }
-  return w->send_in_opening(frame, epoch & 0xffffffffu);
+  const bool queued = w->send_in_opening(frame, epoch & 0xffffffffu);
+  if (queued) last_target_s_.store(monotonic_seconds());
+  return queued;
+}
+
+BoardMarkerInputs BoardController::marker_inputs(double now) {
+  BoardMarkerInputs in;
+  in.cut_out = !var_cut_out.get().isEmpty();
+  in.no_answer = var_conn_warning.get() != 0;
+  in.connect_error = connection_line_.connect_failed();
+  const double last_target = last_target_s_.load();
+  in.moving = has_worker() && last_target > 0.0 && now - last_target < kMovingForS;
+  in.pending = changes_.has_baseline() && !changes_.edited_keys().isEmpty();
+  in.unsaved = has_worker() && !changes_.applied_unsaved().keys().isEmpty();
+  return in;
 }
 
 bool BoardController::telemetry_fresh() const {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "board/board_context.h"
+#include "board/board_markers.h"
 #include "board/connection_line.h"
 #include "board/editing/change_tracker.h"
 #include "board/editing/tuning_editor.h"
@@ -119,6 +120,10 @@ class BoardController : public QObject, public BoardContext {
   bool send_target_in(char letter, int value, std::uint64_t epoch);
   // Telemetry answers arrive: the port is open and the board answered within the last second.
   bool telemetry_fresh() const;
+  // What the board's tab says about it at monotonic second `now`. A target counts as moving the
+  // motors for a second after it was queued.
+  BoardMarkerInputs marker_inputs(double now);
+  static constexpr double kMovingForS = 1.0;
   // Stop all: a board in a mode that sends targets gets its motors' present feedback as targets
   // once (it stops where it stands) and goes to Monitor. Returns what was done, for the status
   // line; empty when the board was in Monitor.
@@ -162,6 +167,9 @@ class BoardController : public QObject, public BoardContext {
   // under way for the other motor widens to both); offline, the editor takes the last read-back's
   // snapshot of the motor.
   void restore_motor(int motor);
+  // The Read back button: every parameter read from the board into the editor. Edits not yet
+  // sent would be overwritten, so the user confirms that first.
+  void read_back_all();
 
   // The mode selector's text (the mode's display name); empty counts as Monitor.
   ObservableText var_mode;
@@ -237,6 +245,7 @@ class BoardController : public QObject, public BoardContext {
   // writes); a board that says nothing after an opening is not shown as healthy.
   std::atomic<double> last_answer_s_{0.0};
   std::atomic<double> link_opened_s_{0.0};
+  std::atomic<double> last_target_s_{0.0};  // a motion thread writes
   ConnectionLine connection_line_{*this, {var_conn, var_cut_out, var_conn_warning}, m1, m2};
   QTimer silence_timer_;
   // The loop's view of this board; the loop itself goes first on destruction (it sends through

@@ -31,10 +31,12 @@ void ConnectionLine::show_state(ConnectionState state, const QString& port, int 
                 {{QStringLiteral("board"), name}});
   }
   fields_.line.set(text);
+  connect_failed_ = false;
 }
 
 void ConnectionLine::show_refusal(const QString& why) {
   fields_.line.set(board_.board_name() + QStringLiteral(": ") + why);
+  connect_failed_ = true;
 }
 
 void ConnectionLine::reset_link() {
@@ -45,6 +47,7 @@ void ConnectionLine::reset_link() {
 
 void ConnectionLine::show_link_status(const QString& text, bool opened, bool connected) {
   fields_.line.set(text);
+  if (opened) connect_failed_ = false;
   if (!connected) return;
   reset_link();  // IO ERROR or DISCONNECTED: the line says what happened, not silence
   if (opened) link_text_ = text;
@@ -80,6 +83,7 @@ void ConnectionLine::show_connect_error(const QString& text, PortProblem problem
                             : fill(board_.translate(QStringLiteral("conn_ports_present")),
                                    {{"ports", port_list_text(ports, kPortsOnTheLine)}}));
   fields_.line.set(parts.join(QStringLiteral(" — ")));
+  connect_failed_ = true;
 
   const QString full = ports.isEmpty() ? QStringLiteral("none") : port_list_text(ports);
   if (logged_ports_ != full) {

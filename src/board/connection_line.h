@@ -44,6 +44,8 @@ class ConnectionLine : public QObject {
   // Every quarter second while connected: `quiet_since` is when the board last answered (or the
   // port opened), nothing while the port is closed. After a second of silence the line says so.
   void refresh_silence(std::optional<double> quiet_since, double now);
+  // The last connect was refused or its port did not open, and no open has followed.
+  bool connect_failed() const { return connect_failed_; }
   // Connect and disconnect: no link text, no warning.
   void reset_link();
 
@@ -62,6 +64,7 @@ class ConnectionLine : public QObject {
   MotorTelemetry& m2_;
   QString link_text_;  // the link's own connection line while its port is open
   int shown_silence_s_ = 0;
+  bool connect_failed_ = false;
   std::optional<QString> logged_ports_;  // the port list last written to the apply-safe log
   std::atomic<int> cut_out_flags_{-1};   // bits of the last a/b/Y answer; -1 before the first
   int shown_cut_out_flags_ = 0;          // what the connection card and the log last said

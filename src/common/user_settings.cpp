@@ -15,6 +15,7 @@ namespace {
 
 const QString kLanguageKey = QStringLiteral("window/language");
 const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kPlotHeightKey = QStringLiteral("window/plot_height");
 
 QString board_key(int index, const char* name) {
   return QStringLiteral("board%1/%2").arg(index + 1).arg(QLatin1String(name));
@@ -34,6 +35,16 @@ std::optional<bool> flag_from(const QVariant& value) {
   if (text == QLatin1String("true")) return true;
   if (text == QLatin1String("false")) return false;
   return std::nullopt;
+}
+
+std::optional<int> plot_height_from(const QVariant& value) {
+  const QString text = plain_text(value);
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  if (!ok || n < UserSettings::kMinPlotHeight || n > UserSettings::kMaxPlotHeight) {
+    return std::nullopt;
+  }
+  return n;
 }
 
 std::optional<QString> language_from(const QVariant& value) {
@@ -113,6 +124,7 @@ UserSettingsValues UserSettings::load(int board_count) const {
     }
     read.language = language_from(settings.value(kLanguageKey));
     read.window_geometry = geometry_from(settings.value(kGeometryKey));
+    read.plot_height = plot_height_from(settings.value(kPlotHeightKey));
     out = std::move(read);
   });
   return out;
@@ -138,6 +150,7 @@ bool UserSettings::save(const UserSettingsValues& values) const {
     }
     if (values.language) settings.setValue(kLanguageKey, *values.language);
     if (values.window_geometry) settings.setValue(kGeometryKey, *values.window_geometry);
+    if (values.plot_height) settings.setValue(kPlotHeightKey, QString::number(*values.plot_height));
     settings.sync();
     written = settings.status() == QSettings::NoError;
   });

@@ -15,6 +15,8 @@ struct UserSettingsValues {
   std::vector<std::optional<bool>> plots_in_tab;  // the "Plots in tab" choice
   std::optional<QString> language;                // "pl" or "en"
   std::optional<QByteArray> window_geometry;      // QWidget::saveGeometry()'s bytes
+  // Height in pixels of the charts above the tuning grid, where the user dragged the splitter.
+  std::optional<int> plot_height;
 
   bool operator==(const UserSettingsValues&) const = default;
 };
@@ -29,6 +31,8 @@ class UserSettings {
   // A file larger than this is not settings this program wrote: it is ignored unread.
   static constexpr qint64 kMaxFileBytes = 64 * 1024;
   static constexpr qsizetype kMaxGeometryBytes = 4096;
+  static constexpr int kMinPlotHeight = 40;
+  static constexpr int kMaxPlotHeight = 4000;
 
   // `path`: the file; empty means the default location (see default_path).
   explicit UserSettings(QString path = {});

@@ -74,6 +74,12 @@ QString fill_range(const QString& text, const Value* first, const Value* last) {
 
 }  // namespace
 
+QString count_key(const QString& base, qsizetype n) {
+  if (n == 1) return base + QStringLiteral("_one");
+  const bool few = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
+  return base + (few ? QStringLiteral("_few") : QStringLiteral("_many"));
+}
+
 QString fill(const QString& text, std::initializer_list<std::pair<QString, QString>> values) {
   return fill_range(text, values.begin(), values.end());
 }

@@ -36,6 +36,10 @@ QString tr(const QString& lang, const QString& key,
 QString tr_in(const StringTable& table, const QString& lang, const QString& key,
               std::optional<QString> default_text = std::nullopt);
 
+// The key of a counted text: `base` + "_one" for 1, "_few" where Polish says 2-4 (but not
+// 12-14), else "_many". English reads "_few" and "_many" the same.
+QString count_key(const QString& base, qsizetype n);
+
 // Replaces every `{name}` in `text` whose name is among `values`. Placeholders without a value
 // stay as they are. The text is scanned once, so a value that itself contains braces (a board
 // named "{n}", say) is inserted verbatim and never substituted again.

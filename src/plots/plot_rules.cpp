@@ -65,6 +65,11 @@ std::array<QRect, 2> stacked_chart_rects(QSize figure, const FigureFractions& f)
   return {QRect(x, top1, width, height), QRect(x, top2, width, height)};
 }
 
+QSize plots_window_size(QSize wanted, QSize available) {
+  if (available.isEmpty()) return wanted;
+  return wanted.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10));
+}
+
 std::optional<QSize> accepted_figure_size(QSize area) {
   if (area.width() < 80 || area.height() < 80) return std::nullopt;
   return area;

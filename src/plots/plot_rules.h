@@ -71,6 +71,10 @@ std::array<QRect, 2> stacked_chart_rects(QSize figure, const FigureFractions& f)
 // being built or hidden): the figure keeps its previous size instead of collapsing.
 std::optional<QSize> accepted_figure_size(QSize area);
 
+// The plots window's first size: `wanted`, but no larger than 90 % of the screen's available
+// area in either direction (an empty area leaves `wanted` as it is).
+QSize plots_window_size(QSize wanted, QSize available);
+
 // "Plots in tab" as it was before the plots window was opened, so that closing the window undoes
 // whatever was hidden or shown from it.
 class PlotsWindowMemory {

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "board/board_controller.h"
@@ -76,16 +76,7 @@ void BoardPanel::build_layout() {
   left_scroll_ = new ScrollHost(build_left_column(), frame_);
   left_scroll_->setMinimumWidth(460);
   frame_layout_->addWidget(left_scroll_, 0, 0);
-
-  // The right column's rows keep their minimum heights (plots, tuning area, hint); on a screen
-  // too short for all three the column scrolls instead of pushing the window past the screen.
-  right_scroll_ = new QScrollArea(frame_);
-  right_scroll_->setFrameShape(QFrame::NoFrame);
-  right_scroll_->setWidgetResizable(true);
-  right_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  right_scroll_->setWidget(build_right_column());
-  right_scroll_->setMinimumWidth(520);
-  frame_layout_->addWidget(right_scroll_, 0, 1);
+  frame_layout_->addWidget(build_right_column(), 0, 1);
 
   auto* foot = muted_label(
       QStringLiteral("Baud: 500000 | Telemetry: rd A/B + rd a/b | 2 motors per board"), this);
@@ -99,23 +90,43 @@ void BoardPanel::build_layout() {
   compact_timer_.start(200);
 }
 
-// Embedded plots above the tuning card, their hint below it; hiding the plots gives the tuning
-// area the whole column.
+// Embedded plots above the tuning card, with a splitter between them that the user can drag. The
+// tuning card keeps its height while the window grows or shrinks and the charts take the rest;
+// only the grid inside the card scrolls, so the column never has a scroll area in a scroll area.
+// Hiding the plots gives the tuning card the whole column.
 QWidget* BoardPanel::build_right_column() {
-  auto* column = new QWidget(frame_);
-  column->setMinimumWidth(520);
-  auto* rows = new QGridLayout(column);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-  tuning_ = new TuningCard(board_, host_, column);
-  tuning_->setMinimumHeight(360);
+  splitter_ = new QSplitter(Qt::Vertical, frame_);
+  splitter_->setObjectName(QStringLiteral("plots_tuning_splitter"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setHandleWidth(8);
+  splitter_->setMinimumWidth(520);
+  QWidget* pane = plots_->build_pane(splitter_);
+  pane->setMinimumHeight(kMinPlotHeight);
+  tuning_ = new TuningCard(board_, host_, splitter_);
   tuning_->setMinimumWidth(520);
-  rows->addWidget(plots_->build_plot_frame(column), 0, 0);
-  rows->addWidget(tuning_, 1, 0);
-  rows->addWidget(plots_->build_hint(column), 2, 0);
-  rows->setRowStretch(1, 1);
-  plots_->attach_right_column(rows);
-  return column;
+  splitter_->addWidget(pane);
+  splitter_->addWidget(tuning_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
+  connect(splitter_, &QSplitter::splitterMoved, this,
+          [this] { emit plot_height_chosen(plot_height()); });
+  return splitter_;
+}
+
+int BoardPanel::plot_height() const {
+  return splitter_->sizes().value(0);
+}
+
+void BoardPanel::set_plot_height(int height) {
+  const QList<int> sizes = splitter_->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  if (total <= 0 || !plots_->pane()->isVisibleTo(this)) {
+    wanted_plot_height_ = height;  // laid out later, or when the plots are shown again
+    return;
+  }
+  wanted_plot_height_.reset();
+  const int plots = std::clamp(height, kMinPlotHeight, std::max(kMinPlotHeight, total - 120));
+  splitter_->setSizes({plots, total - plots});
 }
 
 QWidget* BoardPanel::build_left_column() {
@@ -233,12 +244,20 @@ void BoardPanel::build_actions_card(QVBoxLayout* body) {
   Tooltip::attach(apply_button_, [this] { return board_.apply().tooltip_text(); });
   apply->set_description([this] { return board_.apply().tooltip_text(); });
   badge_ = muted_label({}, parent);
+  badge_->setWordWrap(true);
   status_line(badge_, QStringLiteral("Apply state"));
+  // The words are for the user; the state's code stays a hover away, as the logs write it.
+  Tooltip::attach(badge_, [this] { return board_.apply().badge_text(); });
+  auto* read_back = button(QStringLiteral("btn_read_back"), QStringLiteral("tt_read_back"), parent);
+  // Queued like Apply: the handler may ask first, and a box must not open inside the click.
+  connect(read_back, &QPushButton::clicked, this,
+          [this] { QTimer::singleShot(0, this, [this] { board_.read_back_all(); }); });
   row1->addWidget(apply_button_);
-  row1->addSpacing(8);
-  row1->addWidget(badge_);
+  row1->addSpacing(6);
+  row1->addWidget(read_back);
   row1->addStretch(1);
   body->addLayout(row1);
+  body->addWidget(badge_);
   connect(&board_.apply(), &ApplyStateMachine::state_changed, this,
           &BoardPanel::update_apply_widgets);
   update_apply_widgets();
@@ -317,7 +336,8 @@ void BoardPanel::build_profiles_card(QVBoxLayout* body) {
 
 void BoardPanel::update_apply_widgets() {
   apply_button_->setEnabled(board_.apply().buttons_enabled());
-  set_label_text(badge_, board_.apply().badge_text());
+  set_label_text(badge_, board_.apply().badge_label());
+  if (tuning_) tuning_->refresh_caption();  // null while the left column is being built
 }
 
 bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -351,6 +371,7 @@ int BoardPanel::compact_level() const {
 
 void BoardPanel::run_compact_pass() {
   set_compact(compact_level());
+  if (wanted_plot_height_) set_plot_height(*wanted_plot_height_);
 }
 
 void BoardPanel::set_compact(int level) {
@@ -369,8 +390,8 @@ void BoardPanel::apply_language() {
     board_.refresh_com_label();
     board_.refresh_cut_out_text();
   });
-  best_effort(lcUi(), "retranslating the tuning caption", [&] {
-    tuning_->refresh_caption();
+  best_effort(lcUi(), "retranslating the apply texts", [&] {
+    update_apply_widgets();
     tuning_->refresh_accessible_names();
   });
   best_effort(lcUi(), "retranslating the plots", [&] { plots_->apply_language(); });

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -12,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-class QScrollArea;
+class QSplitter;
 
 namespace velmarin {
 
@@ -40,6 +41,12 @@ class BoardPanel : public QWidget {
   void set_compact(int level);
   int current_compact_level() const { return compact_; }
 
+  // Height of the charts above the tuning card, in pixels (the splitter's upper pane). Setting
+  // it keeps at least kMinPlotHeight for the charts and 120 pixels for the tuning card.
+  static constexpr int kMinPlotHeight = 60;
+  int plot_height() const;
+  void set_plot_height(int height);
+
   // Texts that are not registered bindings: connection line, COM label, tuning caption.
   void apply_language();
   void rebuild_copy_board_menu();
@@ -52,7 +59,7 @@ class BoardPanel : public QWidget {
   QComboBox* copy_dest_combo() const { return copy_dest_; }
   TuningCard* tuning_card() const { return tuning_; }
   ScrollHost* left_scroll() const { return left_scroll_; }
-  QScrollArea* right_scroll() const { return right_scroll_; }
+  QSplitter* splitter() const { return splitter_; }
   QLabel* badge() const { return badge_; }
   QWidget* card_title(const QString& key) const { return card_titles_.value(key); }
   PanelPlots& plots() const { return *plots_; }
@@ -62,6 +69,10 @@ class BoardPanel : public QWidget {
   // appends to the plot history and redraws when due.
   static constexpr int kUiTickMs = 80;
   void ui_tick();
+
+ signals:
+  // The user dragged the splitter: the charts are now `height` pixels tall.
+  void plot_height_chosen(int height);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,7 +103,8 @@ class BoardPanel : public QWidget {
   QGridLayout* frame_layout_ = nullptr;
   QWidget* frame_ = nullptr;
   ScrollHost* left_scroll_ = nullptr;
-  QScrollArea* right_scroll_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  std::optional<int> wanted_plot_height_;  // set before the splitter had its size
   TuningCard* tuning_ = nullptr;
   QLineEdit* com_entry_ = nullptr;
   QLabel* com_label_ = nullptr;

@@ -233,8 +233,9 @@ QWidget* ModeCard::build_generator_frame() {
   connect(centers, &QPushButton::clicked, this,
           [this] { board_.modes().sine_set_centers_to_feedback(); });
   connect(stop, &QPushButton::clicked, this, [this] { board_.modes().stop_to_monitor(); });
-  buttons->addWidget(centers, 0, Qt::AlignLeft);
+  // Stop first: on a laptop screen it is the one that must be in sight without scrolling.
   buttons->addWidget(stop, 0, Qt::AlignLeft);
+  buttons->addWidget(centers, 0, Qt::AlignLeft);
   v->addLayout(buttons);
   auto* note = muted_label(
       QStringLiteral("Safety: targets are clamped to 0..1023; app sends at ~50 Hz only in Sine."),

@@ -1,7 +1,6 @@
 #include "ui/panel_plots.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +23,10 @@ namespace velmarin {
 
 PanelPlots::PanelPlots(BoardController& board, PanelHost& host, QObject* parent)
     : QObject(parent), board_(board), host_(host), clock_(monotonic_seconds), sample_gate_([this] {
-        return board_.telemetry_fresh();
+        // Until the board's first telemetry of this connection the motors' values are defaults
+        // (a read-back's answers make the link fresh before any position arrives).
+        return board_.telemetry_fresh() &&
+               (board_.feedback_reported(1) || board_.feedback_reported(2));
       }) {
   created_at_ = clock_();
   // A connection shows this connection's board only: nothing of an earlier one stays drawn.
@@ -60,17 +62,27 @@ void PanelPlots::build_card_controls(QVBoxLayout* body) {
   connect(in_tab_, &QCheckBox::toggled, this, &PanelPlots::set_show_embedded);
   window_button_ =
       host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_plots_window"));
-  attach_tip(window_button_, host_, QStringLiteral("tt_plots_window"));
+  // The restore tip goes with the button it is about, not on a line of its own in the column.
+  Tooltip::attach(window_button_, [this] {
+    return host_.translate(QStringLiteral("tt_plots_window")) + QStringLiteral("\n\n") +
+           host_.translate(QStringLiteral("tip_plots_restore"));
+  });
   connect(window_button_, &QPushButton::clicked, this, &PanelPlots::open_plots_window);
   row->addWidget(in_tab_);
   row->addSpacing(10);
   row->addWidget(window_button_);
   row->addStretch(1);
   body->addLayout(row);
-  body->addSpacing(6);
-  auto* tip = host_.bindings().bind(muted_label({}, parent), QStringLiteral("tip_plots_restore"));
-  tip->setWordWrap(true);
-  body->addWidget(tip);
+}
+
+QWidget* PanelPlots::build_pane(QWidget* parent) {
+  pane_ = new QWidget(parent);
+  pane_->setObjectName(QStringLiteral("plots_pane"));
+  auto* v = new QVBoxLayout(pane_);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(build_plot_frame(pane_), 1);
+  return pane_;
 }
 
 QWidget* PanelPlots::build_plot_frame(QWidget* parent) {
@@ -82,6 +94,9 @@ QWidget* PanelPlots::build_plot_frame(QWidget* parent) {
   chart_ = new TelemetryChart(FigureFractions::embedded(), QSizeF(9.5, 2.4), 10, frame_);
   chart_->setContentsMargins(2, 2, 2, 2);
   refresh_legends(chart_);
+  // What the preview is, said where the eye already is: a line of its own would cost the tuning
+  // grid a row on a laptop screen.
+  attach_tip(chart_, host_, QStringLiteral("plots_preview_hint"));
   connect(chart_, &TelemetryChart::shown, this, [this] {
     if (show_embedded_) draw(chart_);
   });
@@ -89,19 +104,6 @@ QWidget* PanelPlots::build_plot_frame(QWidget* parent) {
   h->addWidget(chart_, 1);
   h->addWidget(series_, 0, Qt::AlignTop);
   return frame_;
-}
-
-QWidget* PanelPlots::build_hint(QWidget* parent) {
-  hint_ = new QWidget(parent);
-  auto* v = new QVBoxLayout(hint_);
-  v->setContentsMargins(8, 8, 0, 0);
-  auto* label = host_.bindings().bind(muted_label({}, hint_), QStringLiteral("plots_preview_hint"));
-  label->setWordWrap(true);
-  label->setMaximumWidth(520);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  v->addWidget(label);
-  v->addStretch(1);
-  return hint_;
 }
 
 void PanelPlots::start() {
@@ -154,14 +156,8 @@ void PanelPlots::draw_all_now() {
 void PanelPlots::apply_plot_visibility() {
   if (!frame_) return;
   best_effort(lcUi(), "showing or hiding the plots", [&] {
-    frame_->setVisible(show_embedded_);
-    if (hint_) hint_->setVisible(show_embedded_);
-    if (rows_) {
-      rows_->setRowMinimumHeight(0, show_embedded_ ? 120 : 0);
-      rows_->setRowMinimumHeight(1, 360);
-      rows_->setRowMinimumHeight(2, show_embedded_ ? 44 : 0);
-      rows_->setRowStretch(1, 1);
-    }
+    // Hiding the pane hides the splitter's handle too: the tuning card takes the whole column.
+    if (pane_) pane_->setVisible(show_embedded_);
     if (in_tab_ && in_tab_->isChecked() != show_embedded_) {
       const QSignalBlocker block(in_tab_);
       in_tab_->setChecked(show_embedded_);

@@ -8,7 +8,6 @@
 #include "plots/telemetry_history.h"
 
 class QCheckBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -36,10 +35,9 @@ class PanelPlots : public QObject {
 
   // Layout pieces, built once by the panel.
   void build_card_controls(QVBoxLayout* body);
-  QWidget* build_plot_frame(QWidget* parent);
-  QWidget* build_hint(QWidget* parent);
-  // The right column's grid: row 0 plots, row 1 tuning area, row 2 hint.
-  void attach_right_column(QGridLayout* rows) { rows_ = rows; }
+  // The charts with their series card: the upper pane of the right column's splitter, hidden
+  // with the embedded plots.
+  QWidget* build_pane(QWidget* parent);
   // After the layout exists: visibility and the first full draws.
   void start();
 
@@ -66,10 +64,11 @@ class PanelPlots : public QObject {
   QCheckBox* plots_in_tab_check() const { return in_tab_; }
   QPushButton* plots_window_button() const { return window_button_; }
   QWidget* plot_frame() const { return frame_; }
-  QWidget* hint() const { return hint_; }
+  QWidget* pane() const { return pane_; }
   bool embedded_on_screen() const;
 
  private:
+  QWidget* build_plot_frame(QWidget* parent);
   // Thins the history once for both charts; a null chart is left as it is.
   void draw(TelemetryChart* embedded, TelemetryChart* window = nullptr);
   void draw_all_now();
@@ -94,8 +93,7 @@ class PanelPlots : public QObject {
   QWidget* frame_ = nullptr;
   TelemetryChart* chart_ = nullptr;
   SeriesBox* series_ = nullptr;
-  QWidget* hint_ = nullptr;
-  QGridLayout* rows_ = nullptr;
+  QWidget* pane_ = nullptr;
   QPointer<PlotsWindow> window_;
 };
 

@@ -1,11 +1,14 @@
 #include "ui/plots_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include "plots/plot_rules.h"
 #include "ui/series_box.h"
 #include "ui/telemetry_chart.h"
 #include "ui/text_bindings.h"
@@ -23,7 +26,8 @@ PlotsWindow::PlotsWindow(TextBindings& bindings, QWidget* main_window) : QDialog
   setObjectName(QStringLiteral("plots_window"));
   setStyleSheet(
       QStringLiteral("QDialog#plots_window { background: %1; }").arg(theme::kBase.name()));
-  resize(900, 650);
+  const QScreen* screen = main_window ? main_window->screen() : QGuiApplication::primaryScreen();
+  resize(plots_window_size(QSize(900, 650), screen ? screen->availableGeometry().size() : QSize()));
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(10, 8, 10, 10);

@@ -40,6 +40,8 @@ class WheelRouter : public QObject {
       if (area.contains(global) && (!best || best->isAncestorOf(host))) best = host;
     }
     if (!best) return false;
+    // A value the user picked keeps its wheel (see take_wheel_from), also inside the canvas.
+    if (best->wheel_stays_with(static_cast<QWidget*>(watched))) return false;
     best->scroll_by_wheel(*wheel);
     return true;  // also a partial notch: it belongs to the canvas, not to the widget under it
   }
@@ -63,6 +65,8 @@ ScrollHost::ScrollHost(QWidget* content, QWidget* parent) : QScrollArea(parent),
 
 ScrollHost::~ScrollHost() {
   WheelRouter::instance().remove(this);
+  // A source inside the canvas dies after this object's members: it must not reach them.
+  for (QWidget* source : wheel_sources_) disconnect(source, nullptr, this, nullptr);
 }
 
 void ScrollHost::scroll_units(int units) {
@@ -98,11 +102,20 @@ void ScrollHost::take_wheel_from(QWidget* widget) {
   connect(widget, &QObject::destroyed, this, [this, widget] { wheel_sources_.removeAll(widget); });
 }
 
+QSize ScrollHost::sizeHint() const {
+  if (content_ == nullptr) return QScrollArea::sizeHint();
+  const int frame = 2 * frameWidth();
+  const QSize content = content_->sizeHint();
+  return {content.width() + frame, content.height() + frame};
+}
+
 void ScrollHost::update_scroll_bar() {
   if (content_ == nullptr) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return;
   }
+  if (deciding_) return;  // showing the bar resizes the viewport, which asks again
+  deciding_ = true;
   if (QLayout* layout = content_->layout()) layout->activate();
   // The content is never narrower than its minimum, even where the canvas is (sideways scroll).
   const QSize minimum = content_->minimumSizeHint();
@@ -110,7 +123,11 @@ void ScrollHost::update_scroll_bar() {
   const int for_width = content_->heightForWidth(width);
   const int needed = for_width > 0 ? for_width : minimum.height();
   const bool show = needed - viewport()->height() > 2;
+  // Without the bar its width stays free, so the content is as wide either way: content whose
+  // height depends on its width (buttons that wrap) cannot make the bar come and go forever.
+  setViewportMargins(0, 0, show ? 0 : verticalScrollBar()->sizeHint().width(), 0);
   setVerticalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  deciding_ = false;
 }
 
 bool ScrollHost::eventFilter(QObject* watched, QEvent* event) {

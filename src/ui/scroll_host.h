@@ -29,10 +29,18 @@ class ScrollHost : public QScrollArea {
   // Applies one wheel event to this canvas, up and down or, for a sideways wheel, left and right.
   void scroll_by_wheel(const QWheelEvent& wheel);
   void set_horizontal_scrolling(bool on);
-  // The wheel over `widget` (outside the canvas) scrolls this canvas unless `widget` has the
-  // keyboard focus: a value the user did not pick must not change under a passing wheel.
+  // The wheel over `widget` (inside or outside the canvas) scrolls this canvas unless `widget` has
+  // the keyboard focus: a value the user did not pick must not change under a passing wheel.
   void take_wheel_from(QWidget* widget);
+  // Whether a wheel over `widget` is its own: a widget given to take_wheel_from that has the
+  // keyboard focus.
+  bool wheel_stays_with(const QWidget* widget) const {
+    return wheel_sources_.contains(const_cast<QWidget*>(widget)) && widget->hasFocus();
+  }
   void update_scroll_bar();
+  // All of the content: a layout with room to spare gives the canvas enough to show it whole
+  // (QScrollArea's own hint stops at 24 lines of text).
+  QSize sizeHint() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +49,7 @@ class ScrollHost : public QScrollArea {
  private:
   QWidget* content_;
   QList<QWidget*> wheel_sources_;
+  bool deciding_ = false;
 };
 
 }  // namespace velmarin

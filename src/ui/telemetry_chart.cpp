@@ -70,9 +70,12 @@ void TelemetryChart::build_chart(Chart& c, QCPAxisRect* rect, const QString& tit
   }
 
   c.legend = new QCPLegend;
-  rect->insetLayout()->addElement(c.legend, Qt::AlignTop | Qt::AlignRight);
+  // Placed freely so that it can stand above the plotted area, beside the title (place_legends).
+  rect->insetLayout()->addElement(c.legend, QRectF(0.7, -0.3, 0.3, 0.3));
+  // The first chart's inset layout also holds the plot's own (unused) legend.
+  c.legend_inset = rect->insetLayout()->elementCount() - 1;
   c.legend->setLayer(QStringLiteral("legend"));
-  // One row, so that the legend covers as little of a short chart as possible.
+  // One row, in the band above the chart where the title stands.
   c.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
   c.legend->setWrap(0);
   c.legend->setFont(theme::base_font(8));
@@ -168,6 +171,27 @@ void TelemetryChart::rebuild_legends() {
     }
     c.legend->setVisible(c.legend->itemCount() > 0);
   }
+  place_legends();
+}
+
+// Each legend stands right-aligned in the band above its chart, outside the plotted area, so it
+// never covers the data however short the chart is. The inset layout places it in fractions of
+// the chart's rectangle; the fractions follow from the legend's size in pixels.
+void TelemetryChart::place_legends() {
+  for (std::size_t m = 0; m < charts_.size(); ++m) {
+    const QRect r = plot_rects_[m];
+    if (r.width() <= 0 || r.height() <= 0) continue;
+    const Chart& c = charts_[m];
+    const QSize size = c.legend->minimumOuterSizeHint();
+    const double w = std::min(1.0, double(size.width()) / r.width());
+    const double h = double(size.height()) / r.height();
+    const double above = 2.0 / r.height();  // two pixels clear of the chart's frame
+    c.rect->insetLayout()->setInsetRect(c.legend_inset, QRectF(1.0 - w, -h - above, w, h));
+  }
+}
+
+int TelemetryChart::legend_height() const {
+  return charts_[0].legend->minimumOuterSizeHint().height();
 }
 
 void TelemetryChart::apply_axes_layout() {
@@ -179,7 +203,8 @@ void TelemetryChart::lay_out_axes() {
   auto rects = stacked_chart_rects(figure_, fractions_);
   // Motor 1's title stands above its chart; in a short figure the top fraction leaves less room
   // than one line of text, so the chart gives up those pixels rather than cut the title off.
-  const int title_room = QFontMetrics(charts_[0].title->font()).height() + 2;
+  const int title_room =
+      std::max(QFontMetrics(charts_[0].title->font()).height(), legend_height()) + 2;
   if (rects[0].top() < title_room && rects[0].height() > 2 * title_room) {
     rects[0].setTop(title_room);
   }
@@ -203,6 +228,8 @@ void TelemetryChart::lay_out_axes() {
   for (Chart& c : charts_) y_ticker(c)->setTickStep(step);
   charts_[1].rect->setMargins(QMargins(rects[1].left(), rects[1].top() - split,
                                        w - rects[1].right() - 1, h - rects[1].bottom() - 1));
+  plot_rects_ = rects;
+  place_legends();
 }
 
 void TelemetryChart::resizeEvent(QResizeEvent* event) {

@@ -9,9 +9,10 @@
 namespace velmarin {
 
 // Two stacked line charts, motor 1 above motor 2, each with target, feedback and PWM (solid),
-// Clip Input low/high (dashed) and Max Limits low/high (dotted) over a fixed 0..1023 range, a
-// title at the left and a legend in the upper right corner. The graphs are created once; every
-// redraw only replaces their data and queues one replot for the event loop. UI thread only.
+// Clip Input low/high (dashed) and Max Limits low/high (dotted) over a fixed 0..1023 range, and
+// above each chart its title at the left and its legend at the right, outside the plotted area. The
+// graphs are created once; every redraw only replaces their data and queues one replot for the
+// event loop. UI thread only.
 class TelemetryChart : public QCustomPlot {
   Q_OBJECT
  public:
@@ -56,6 +57,7 @@ class TelemetryChart : public QCustomPlot {
   struct Chart {
     QCPAxisRect* rect = nullptr;
     QCPLegend* legend = nullptr;
+    int legend_inset = 0;  // its index in the chart's inset layout
     QCPItemText* title = nullptr;
     std::array<QCPGraph*, 7> graphs{};
   };
@@ -63,6 +65,8 @@ class TelemetryChart : public QCustomPlot {
   void style_axis(QCPAxis* axis);
   static QCPAxisTickerFixed* y_ticker(Chart& c);
   void rebuild_legends();
+  void place_legends();
+  int legend_height() const;
   // Places both charts by their fractions of the current figure size; a failure keeps the
   // previous layout.
   void apply_axes_layout();
@@ -72,6 +76,7 @@ class TelemetryChart : public QCustomPlot {
   QSize natural_;
   QSize figure_;
   std::array<Chart, 2> charts_;
+  std::array<QRect, 2> plot_rects_;  // where the charts' plotted areas are, in pixels
   std::array<bool, 3> visible_{true, true, true};
   QVector<double> line_keys_{0, 0};
   QVector<double> line_values_{0, 0};

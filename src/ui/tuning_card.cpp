@@ -108,8 +108,7 @@ TuningCard::TuningCard(BoardController& board, PanelHost& host, QWidget* parent)
   outer->setContentsMargins(10, 10, 10, 10);
   outer->setSpacing(8);
 
-  auto* bar = new QHBoxLayout();
-  auto* step_label = host_.bindings().bind(new QLabel(this), QStringLiteral("lbl_step"));
+  step_label_ = host_.bindings().bind(new QLabel(this), QStringLiteral("lbl_step"));
   step_ = new QComboBox(this);
   step_->addItems(TuningEditor::kStepChoices);
   step_->setCurrentText(board_.tuning().var_tune_step.get());
@@ -122,13 +121,8 @@ TuningCard::TuningCard(BoardController& board, PanelHost& host, QWidget* parent)
           [this](const QString& t) {
             if (step_->currentText() != t) step_->setCurrentText(t);
           });
-  attach_tip(step_label, host_, QStringLiteral("tt_step_multiplier"));
+  attach_tip(step_label_, host_, QStringLiteral("tt_step_multiplier"));
   attach_tip(step_, host_, QStringLiteral("tt_step_multiplier"));
-  bar->addWidget(step_label);
-  bar->addWidget(new QLabel(QStringLiteral(" "), this));
-  bar->addWidget(step_);
-  bar->addStretch(1);
-  outer->addLayout(bar);
 
   scroll_ = new ScrollHost(build_grid(), this);
   scroll_->set_horizontal_scrolling(true);  // small screens: the grid's rest stays reachable
@@ -197,8 +191,8 @@ void TuningCard::finish_focused_entry() {
 }
 
 void TuningCard::refresh_caption() {
-  setTitle(fill(host_.translate(QStringLiteral("tuning_caption")),
-                {{QStringLiteral("n"), QStringLiteral("0")}}));
+  const QString caption = board_.apply().caption();
+  if (title() != caption) setTitle(caption);
 }
 
 void TuningCard::refresh_accessible_names() {
@@ -217,26 +211,35 @@ void TuningCard::refresh_accessible_names() {
 
 QWidget* TuningCard::build_grid() {
   static const Row kRows[] = {
-      {"Fpwm (kHz, 1\u201331)", "fpwm_khz", "fpwm_khz", "fpwm_khz", "tt_fpwm"},
+      {"Fpwm (kHz, 1\u201350)", "fpwm_khz", "fpwm_khz", "fpwm_khz", "tt_fpwm"},
       {"Fpid (1\u201310)", "fpid_div", "fpid_div", "fpid_div", "tt_fpid_div"},
       {"Kp (0\u201365535)", "kp1", "kp2", "kp", "tt_kp"},
       {"Ki (0\u201365535)", "ki1", "ki2", "ki", "tt_ki"},
       {"Kd (0\u201365535)", "kd1", "kd2", "kd", "tt_kd"},
       {"Ks (0\u201365535)", "ks1", "ks2", "ks", "tt_ks"},
-      {"PWM min (0-255)", "pwmmin1", "pwmmin2", "pwm_min", "tt_pwm_min"},
-      {"PWM max (0-255)", "pwmmax1", "pwmmax2", "pwm_max", "tt_pwm_max"},
-      {"PWM rev (0-255)", "pwmrev1", "pwmrev2", "pwm_rev", "tt_pwm_rev"},
-      {"Max Limits (0-255)", "lim1", "lim2", "limits", "tt_limits"},
-      {"Clip Input (0-255)", "clip1", "clip2", "clip", "tt_clip"},
-      {"Deadzone (0-255)", "dead1", "dead2", "deadzone", "tt_deadzone"},
+      {"PWM min (0\u2013255)", "pwmmin1", "pwmmin2", "pwm_min", "tt_pwm_min"},
+      {"PWM max (0\u2013255)", "pwmmax1", "pwmmax2", "pwm_max", "tt_pwm_max"},
+      {"PWM rev (0\u2013255)", "pwmrev1", "pwmrev2", "pwm_rev", "tt_pwm_rev"},
+      {"Max Limits (0\u2013255)", "lim1", "lim2", "limits", "tt_limits"},
+      {"Clip Input (0\u2013255)", "clip1", "clip2", "clip", "tt_clip"},
+      {"Deadzone (0\u2013255)", "dead1", "dead2", "deadzone", "tt_deadzone"},
   };
   auto* grid_widget = new QWidget();
   auto* grid = new QGridLayout(grid_widget);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(0);
-  grid->setVerticalSpacing(4);
+  grid->setVerticalSpacing(2);
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
+  // The step multiplier stands left of the motors' headers, in room the grid has anyway, so the
+  // card needs no row of its own for it.
+  auto* step_box = new QVBoxLayout();
+  step_box->setSpacing(2);
+  step_box->addStretch(1);
+  step_box->addWidget(step_label_);
+  step_box->addWidget(step_, 0, Qt::AlignLeft);
+  step_box->setContentsMargins(0, 0, 12, 6);
+  grid->addLayout(step_box, 0, 0);
   grid->addWidget(build_motor_header(1), 0, 1);
   grid->addWidget(build_motor_header(2), 0, 3);
   grid->addWidget(host_.bindings().bind(new QLabel(grid_widget), QStringLiteral("hdr_param")), 1,

@@ -81,6 +81,7 @@ class TuningCard : public QGroupBox {
   BoardController& board_;
   PanelHost& host_;
   QComboBox* step_ = nullptr;
+  QLabel* step_label_ = nullptr;
   ScrollHost* scroll_ = nullptr;
   std::vector<Cell> cells_;
   QMap<QWidget*, int> cell_motor_;

@@ -30,7 +30,8 @@ void PrintTo(const UserSettingsValues& v, std::ostream* os) {
   for (const auto& c : v.com_numbers) *os << shown(c) << ' ';
   *os << "] plots[";
   for (const auto& p : v.plots_in_tab) *os << shown(p) << ' ';
-  *os << "] lang " << shown(v.language) << " geometry " << shown(v.window_geometry);
+  *os << "] lang " << shown(v.language) << " geometry " << shown(v.window_geometry)
+      << " plot height " << v.plot_height.value_or(-1);
 }
 
 namespace {
@@ -81,6 +82,7 @@ TEST_F(UserSettingsTest, SavedValuesComeBackAndAMissingFileGivesNone) {
   v.plots_in_tab = {false, true, std::nullopt};
   v.language = QStringLiteral("pl");
   v.window_geometry = QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00=\n[x]", 13);
+  v.plot_height = 180;
   ASSERT_TRUE(settings.save(v));  // also makes the velmarin folder
   EXPECT_EQ(settings.load(3), v);
 
@@ -90,6 +92,7 @@ TEST_F(UserSettingsTest, SavedValuesComeBackAndAMissingFileGivesNone) {
   two.plots_in_tab = {false, true};
   two.language = QStringLiteral("pl");
   two.window_geometry = v.window_geometry;
+  two.plot_height = 180;
   EXPECT_EQ(settings.load(2), two);
   UserSettingsValues other = empty(3);
   other.com_numbers[1] = 12;
@@ -116,7 +119,7 @@ TEST_F(UserSettingsTest, InvalidValuesAreDroppedOneByOne) {
   for (const Case& c : cases) {
     ASSERT_TRUE(write_raw(QByteArray("[board1]\ncom_number=") + c.com +
                           "\nplots_in_tab=maybe\n[board2]\ncom_number=5\nplots_in_tab=false\n"
-                          "[window]\nlanguage=de\ngeometry=not bytes\n"));
+                          "[window]\nlanguage=de\ngeometry=not bytes\nplot_height=9\n"));
     const UserSettingsValues got = UserSettings(path()).load(2);
     EXPECT_EQ(got.com_numbers[0], c.expected) << c.com;
     EXPECT_EQ(got.com_numbers[1], 5);  // the valid neighbour survives
@@ -124,6 +127,7 @@ TEST_F(UserSettingsTest, InvalidValuesAreDroppedOneByOne) {
     EXPECT_EQ(got.plots_in_tab[1], false);
     EXPECT_EQ(got.language, std::nullopt);  // only "pl" and "en" are languages
     EXPECT_EQ(got.window_geometry, std::nullopt);
+    EXPECT_EQ(got.plot_height, std::nullopt);  // shorter than any chart can be
   }
   // Files of different sizes: QSettings keeps a file's contents in a cache of the process that it
   // trusts while size and time stamp are unchanged, and two writes may share a time stamp.

@@ -57,7 +57,32 @@ const QStringList kExpectedKeys = {
     "a11y_decrease",
     "a11y_restore",
     "a11y_increase",
-    "tuning_caption",
+    "tuning_caption_offline",
+    "tuning_caption_reading",
+    "tuning_caption_read_first",
+    "tuning_caption_same",
+    "tuning_caption_ready",
+    "tuning_caption_invalid",
+    "marker_cut_out",
+    "marker_no_answer",
+    "marker_connect_error",
+    "marker_moving",
+    "marker_pending",
+    "marker_unsaved",
+    "badge_offline",
+    "badge_reading",
+    "badge_read_first",
+    "badge_same",
+    "badge_safe_one",
+    "badge_safe_few",
+    "badge_safe_many",
+    "badge_risky",
+    "badge_invalid",
+    "btn_read_back",
+    "tt_read_back",
+    "read_back_title",
+    "read_back_offline",
+    "read_back_discard",
     "note_clip_raised",
     "popup_series_title",
     "popup_series_target",
@@ -255,7 +280,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 231);
+  ASSERT_EQ(kExpectedKeys.size(), 256);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -318,8 +343,9 @@ TEST(StringTable, ExactTexts) {
   const std::vector<Case> cases = {
       {"en", "conn_connected", u"{board}: CONNECTED COM{com} @ {baud}"_s},
       {"pl", "conn_connected", u"{board}: POŁĄCZONO COM{com} @ {baud}"_s},
-      {"en", "tuning_caption", u"Tuning — safe defaults ({n}). Apply is disabled"_s},
-      {"pl", "tuning_caption", u"Tuning — bezpieczne wartości ({n}). Zastosuj jest wyłączone"_s},
+      {"en", "badge_safe_one", u"1 safe change ready"_s},
+      {"pl", "badge_safe_few", u"{n} bezpieczne zmiany gotowe"_s},
+      {"en", "badge_risky", u"Risky change: hold SHIFT"_s},
       {"en", "apply_blocked_state", u"Apply blocked: {state} — {reason}"_s},
       {"pl", "apply_blocked_state", u"Zastosuj zablokowane: {state} — {reason}"_s},
       {"en", "mode_manual", u"Manual"_s},

@@ -126,6 +126,23 @@ TEST(PlotRulesTest, StackedChartsSitWhereTheFractionsPutThem) {
   }
 }
 
+TEST(PlotRulesTest, PlotsWindowOpensWithinNinetyPercentOfTheScreen) {
+  struct Case {
+    QSize available;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {QSize(1920, 1040), QSize(900, 650)},  // room enough: the window's own size
+      {QSize(1024, 560), QSize(900, 504)},   // a small laptop: never taller than the screen
+      {QSize(800, 600), QSize(720, 540)},
+      {QSize(), QSize(900, 650)},  // no screen known: nothing to bound by
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plots_window_size(QSize(900, 650), c.available), c.expected)
+        << c.available.width() << "x" << c.available.height();
+  }
+}
+
 TEST(PlotRulesTest, ClosingThePlotsWindowRestoresPlotsInTabAsBeforeOpening) {
   PlotsWindowMemory hid_from_window;
   hid_from_window.remember(true);

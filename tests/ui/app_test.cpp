@@ -86,7 +86,8 @@ TEST_F(AppTest, LanguageSwitchRelabelsBoundTextsButNotTabs) {
   EXPECT_EQ(app_->windowTitle(), App::window_title());
   EXPECT_EQ(panel(1).apply_button()->text(), "Wyślij do Arduino");
   EXPECT_EQ(panel(2).tuning_card()->title(),
-            "Tuning — bezpieczne wartości (0). Zastosuj jest wyłączone");
+            "Tuning — brak połączenia: „Wyślij do Arduino” jest wyłączone");
+  EXPECT_EQ(panel(2).badge()->text(), "Brak połączenia");
   EXPECT_EQ(panel(0).board().var_com_label.get(), "Board 1  COM #");
   EXPECT_EQ(panel(1).copy_dest_combo()->itemText(0), "Wszystkie płytki");
   EXPECT_EQ(app_->help_menu()->actions().at(1)->text(), "Szybki start");
@@ -109,7 +110,10 @@ TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {
   test::inject_baseline(board);
   board.params().v_ks1.set("3");
   ASSERT_TRUE(test::wait_until([&] { return apply->isEnabled(); }, 2000));
-  EXPECT_EQ(panel(0).badge()->text(), "BL:yes INI:no READY_RISKY");
+  // Words for the user, the state's code a hover away (and in the logs).
+  EXPECT_EQ(panel(0).badge()->text(), "Risky change: hold SHIFT");
+  EXPECT_EQ(board.apply().badge_text(), "BL:yes INI:no READY_RISKY");
+  EXPECT_EQ(panel(0).tuning_card()->title(), "Tuning — 1 changed: Apply is enabled");
   prompter_.clear();
   QTest::mouseClick(apply, Qt::LeftButton, Qt::ShiftModifier);  // script answers No
   ASSERT_TRUE(test::wait_until([&] { return !prompter_.asked.empty(); }, 2000));
@@ -118,6 +122,36 @@ TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {
   QTest::mouseClick(apply, Qt::LeftButton);
   ASSERT_TRUE(test::wait_until([&] { return !prompter_.asked.empty(); }, 2000));
   EXPECT_EQ(prompter_.asked[0].title, "Apply (risky changes detected)");
+}
+
+TEST_F(AppTest, TabsAndTheWindowTitleCarryTheBoardsMarkersInTheUsersLanguage) {
+  auto tab = [&](int i) {
+    app_->refresh_markers();
+    return app_->notebook()->tabText(i);
+  };
+  BoardController& second = panel(1).board();
+  second.var_mode.set("Manual");
+  second.var_com_num.set("201");  // no such port in the fixture's port folder
+  second.connect();
+  ASSERT_TRUE(test::wait_until([&] { return tab(1) == "Board 2 · connect error"; }, 5000))
+      << tab(1).toStdString();
+  EXPECT_EQ(tab(0), "Board 1");
+  EXPECT_EQ(app_->windowTitle(), App::window_title() + " — Board 2: connect error");
+
+  BoardController& first = panel(0).board();
+  test::inject_baseline(first);
+  first.params().v_kp1.set("123");
+  EXPECT_EQ(tab(0), "Board 1 · edits pending");
+  EXPECT_TRUE(app_->windowTitle().endsWith("Board 2: connect error")) << "the more urgent one";
+  app_->set_language("pl");
+  EXPECT_TRUE(app_->notebook()->tabText(0).endsWith(" · zmiany do wysłania"));
+  EXPECT_TRUE(app_->windowTitle().endsWith(": błąd połączenia"));
+  second.disconnect();
+  EXPECT_FALSE(tab(1).contains(" · "));
+  EXPECT_TRUE(app_->windowTitle().endsWith(": zmiany do wysłania"));
+  first.params().v_kp1.set(first.changes().baseline()->value("kp1"));
+  EXPECT_FALSE(tab(0).contains(" · "));
+  EXPECT_EQ(app_->windowTitle(), App::window_title());
 }
 
 TEST_F(AppTest, TuningCellsEditTheirFieldsAndShowResetOnlyWhilePending) {

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -103,7 +104,10 @@ TEST_F(FirmwareWindowTest, LayoutAndTextsInBothLanguages) {
     SCOPED_TRACE(c.lang);
     auto w = open(c.lang);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
-    EXPECT_EQ(w->size(), QSize(760, 520));
+    // As wide as ever and no taller than what it shows: no empty band above Close.
+    EXPECT_EQ(w->width(), 760);
+    EXPECT_LE(w->height(), w->layout()->sizeHint().height() + 8);
+    EXPECT_LT(w->height(), 300);
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(w->info_text(), firmware_info_text({}, c.lang));  // no SMC3 folder yet
     QStringList captions;

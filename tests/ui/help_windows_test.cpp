@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "app/app.h"
+#include "app/checklist_window.h"
 #include "app/firmware_window.h"
 #include "app/help_window.h"
 #include "support/app_fixture.h"
@@ -47,12 +49,6 @@ TEST_F(HelpWindowTest, EachTextWindowInEachLanguage) {
       {HelpDoc::kManual, "pl", "Instrukcja", "Velmarin — Instrukcja użytkownika", {920, 720}},
       {HelpDoc::kQuickStart, "en", "Quick Start", "Velmarin — Quick Start", {760, 520}},
       {HelpDoc::kQuickStart, "pl", "Szybki start", "Velmarin — Szybki start", {760, 520}},
-      {HelpDoc::kTuningChecklist, "en", "Tuning Checklist", "Tuning Checklist (SMC3)", {760, 560}},
-      {HelpDoc::kTuningChecklist,
-       "pl",
-       "Checklist strojenia",
-       "Checklist Strojenia (SMC3)",
-       {760, 560}},
       {HelpDoc::kDisclaimer, "en", "Disclaimer", "Disclaimer", {820, 520}},
       {HelpDoc::kDisclaimer, "pl", "Disclaimer", "Zastrzeżenie / Disclaimer", {820, 520}},
   };
@@ -78,6 +74,42 @@ TEST_F(HelpWindowTest, EachTextWindowInEachLanguage) {
     close->click();
     ASSERT_TRUE(test::wait_until([&] { return window.isNull(); }, 5000));  // deleted on close
   }
+}
+
+// The checklist is worked through beside the main window: not modal, a tick box per item, and
+// the ticks stay for the session, also when it is closed and opened again in the other language.
+TEST_F(HelpWindowTest, TheChecklistStaysBesideTheWindowAndKeepsItsTicks) {
+  QPointer<QDialog> window = app_->open_help(HelpDoc::kTuningChecklist);
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isModal());
+  EXPECT_EQ(window->windowModality(), Qt::NonModal);
+  EXPECT_EQ(window->windowTitle(), "Tuning Checklist");
+  EXPECT_EQ(app_->open_help(HelpDoc::kTuningChecklist), window.data()) << "one window at a time";
+  auto* checklist = qobject_cast<ChecklistWindow*>(window.data());
+  ASSERT_TRUE(checklist);
+  const QString text = help_text(HelpDoc::kTuningChecklist, "en");
+  ASSERT_EQ(checklist->boxes().size(), text.count(QStringLiteral("\u2610 ")));
+  EXPECT_EQ(checklist->boxes()[0]->text(), text.section('\n', 3, 3).mid(2));
+  checklist->boxes()[0]->click();
+  checklist->boxes()[5]->click();
+  checklist->boxes()[5]->click();  // ticked and unticked again
+  checklist->boxes()[7]->click();
+  close_of(window)->click();
+  ASSERT_TRUE(test::wait_until([&] { return window.isNull(); }, 5000));
+
+  app_->set_language("pl");
+  window = app_->open_help(HelpDoc::kTuningChecklist);
+  ASSERT_TRUE(window);
+  checklist = qobject_cast<ChecklistWindow*>(window.data());
+  EXPECT_EQ(window->windowTitle(), "Checklist strojenia");
+  QList<int> ticked;
+  for (int i = 0; i < checklist->boxes().size(); ++i) {
+    if (checklist->boxes()[i]->isChecked()) ticked << i;
+  }
+  EXPECT_EQ(ticked, (QList<int>{0, 7}));
+  EXPECT_EQ(close_of(window)->text(), "Zamknij");
+  window->close();
 }
 
 // The outline a reader relies on: numbered sections in order, every checklist line a ☐ box.

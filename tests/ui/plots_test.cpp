@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/app.h"
 #include "board/board_controller.h"
+#include "plots/plot_rules.h"
 #include "support/app_fixture.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
@@ -148,12 +150,11 @@ TEST_F(PlotsTest, PlotsWindowOpensOnceAndItsCloseRestoresPlotsInTab) {
   EXPECT_EQ(p.plots_window(), w);
   EXPECT_EQ(app_->findChildren<PlotsWindow*>().size(), 1);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Board 2 — Plots"));
-  EXPECT_EQ(w->size(), QSize(900, 650));
+  EXPECT_EQ(w->size(), plots_window_size(QSize(900, 650), w->screen()->availableGeometry().size()));
   EXPECT_EQ(w->toggle_button()->text(), "Hide embedded plots");
   w->toggle_button()->click();
   EXPECT_FALSE(p.show_embedded());
   EXPECT_FALSE(p.plot_frame()->isVisible());
-  EXPECT_FALSE(p.hint()->isVisible());
   EXPECT_FALSE(p.plots_in_tab_check()->isChecked());
   EXPECT_EQ(w->toggle_button()->text(), "Show embedded plots");
   w->close();

@@ -6,15 +6,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/app.h"
+#include "board/board_controller.h"
 #include "support/config_home.h"
 #include "support/qt_wait.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_logs.h"
 #include "ui/board_panel.h"
+#include "ui/mode_card.h"
+#include "ui/panel_plots.h"
 #include "ui/scroll_host.h"
 #include "ui/tuning_card.h"
 
@@ -72,6 +77,33 @@ void expect_reachable(const QScrollArea* host, const QString& where) {
   EXPECT_GT(controls, 0) << where.toStdString();
 }
 
+// Scroll areas the user sees inside the panel, other than the ones given. A column scrolls as one
+// canvas at most: a scroll area inside another would need two scroll bars for one control.
+void expect_one_scroll_per_column(BoardPanel& panel, const QString& where) {
+  const QSet<const QAbstractScrollArea*> columns = {panel.left_scroll(),
+                                                    panel.tuning_card()->scroll_host()};
+  for (const QAbstractScrollArea* area : panel.findChildren<QAbstractScrollArea*>()) {
+    if (!area->isVisibleTo(&panel) || area->window() != panel.window()) continue;
+    EXPECT_TRUE(columns.contains(area))
+        << where.toStdString() << ": an extra scroll area " << area->metaObject()->className();
+  }
+  EXPECT_FALSE(panel.left_scroll()->isAncestorOf(panel.tuning_card()));
+}
+
+// The Mode card's Stop, shown with a generator mode.
+QPushButton* stop_button(BoardPanel& panel, const QString& text) {
+  for (QPushButton* b : panel.mode_card()->findChildren<QPushButton*>()) {
+    if (b->text() == text) return b;
+  }
+  return nullptr;
+}
+
+// Whether `w` lies wholly inside what `host` shows now, without scrolling.
+bool shown_without_scrolling(const QWidget* w, const QAbstractScrollArea* host) {
+  const QRect r(w->mapTo(host->viewport(), QPoint(0, 0)), w->size());
+  return w->isVisible() && QRect(QPoint(0, 0), host->viewport()->size()).contains(r);
+}
+
 class WindowFitTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -108,15 +140,48 @@ TEST_P(WindowFitTest, EveryControlStaysReachableFromSmallLaptopToFullSize) {
     ASSERT_EQ(app_->size(), QSize(s.width, s.height)) << "the window cannot be made this small";
     expect_reachable(panel.tuning_card()->scroll_host(), where + " tuning grid");
     expect_reachable(panel.left_scroll(), where + " left column");
-    // A short window scrolls the right column (plots, tuning area, hint) as a whole; the tuning
-    // grid inside it was checked above.
-    const QScrollArea* right = panel.right_scroll();
-    EXPECT_LE(right->widget()->height(),
-              right->viewport()->height() + right->verticalScrollBar()->maximum() + 2)
+    expect_one_scroll_per_column(panel, where);
+    // The right column fits its height: charts above, the tuning card below, nothing cut off.
+    const QSplitter* right = panel.splitter();
+    EXPECT_LE(right->widget(0)->height() + right->handleWidth() + right->widget(1)->height(),
+              right->height())
         << where.toStdString();
+    EXPECT_GE(right->widget(0)->height(), BoardPanel::kMinPlotHeight) << where.toStdString();
     // The left column never scrolls sideways: its content is as wide as its canvas.
     EXPECT_EQ(panel.left_scroll()->widget()->width(), panel.left_scroll()->viewport()->width())
         << where.toStdString();
+  }
+}
+
+// The most common laptop screen shows both motors' whole tuning grid and the Mode card's Stop at
+// once, charts included; at 1280 x 720 each column scrolls as one canvas at most.
+TEST_P(WindowFitTest, LaptopScreensShowTheWholeGridAndStopWithoutScrolling) {
+#ifdef _WIN32
+  GTEST_SKIP() << "measured against Linux font metrics; Wine's offscreen fonts are wider";
+#endif
+  BoardPanel& panel = *app_->panel(0);
+  panel.board().var_mode.set(QStringLiteral("Sine"));
+  panel.board().modes().on_mode_changed(false);
+  const QString stop_text = app_->translate(QStringLiteral("btn_sine_stop"));
+  for (const Size s : {Size{1366, 768}, Size{1280, 720}}) {
+    app_->resize(s.width, s.height);
+    test::pump_for(250);
+    const QString where = QStringLiteral("%1x%2 %3").arg(s.width).arg(s.height).arg(GetParam());
+    ScrollHost* grid = panel.tuning_card()->scroll_host();
+    EXPECT_TRUE(panel.plots().pane()->isVisible()) << where.toStdString();
+    EXPECT_GE(panel.plot_height(), BoardPanel::kMinPlotHeight) << where.toStdString();
+    expect_one_scroll_per_column(panel, where);
+    QPushButton* stop = stop_button(panel, stop_text);
+    ASSERT_TRUE(stop) << where.toStdString();
+    if (s.width == 1366) {
+      EXPECT_TRUE(shown_without_scrolling(stop, panel.left_scroll())) << where.toStdString();
+      for (const TuningCard::Cell& c : panel.tuning_card()->cells()) {
+        EXPECT_TRUE(shown_without_scrolling(c.entry, grid))
+            << where.toStdString() << " " << c.key.toStdString() << " motor " << c.motor;
+        EXPECT_TRUE(shown_without_scrolling(c.inc, grid)) << where.toStdString();
+      }
+      EXPECT_EQ(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << where.toStdString();
+    }
   }
 }
 

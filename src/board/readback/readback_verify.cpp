@@ -141,11 +141,7 @@ QString lost_changes_text(const QString& lang, const QString& board,
     items << QStringLiteral("%1 %2 \u2192 %3").arg(c.key, c.applied, c.held);
   }
   const qsizetype n = lost.size();
-  // Polish counts 2-4 (but not 12-14) apart from 5 and more; English reads the same for both.
-  const bool few = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
-  const QString key = n == 1 ? QStringLiteral("board_lost_changes_one")
-                      : few  ? QStringLiteral("board_lost_changes_few")
-                             : QStringLiteral("board_lost_changes_many");
+  const QString key = count_key(QStringLiteral("board_lost_changes"), n);
   return fill(
       tr(lang, key),
       {{"board", board}, {"n", QString::number(n)}, {"changes", items.join(QStringLiteral(", "))}});

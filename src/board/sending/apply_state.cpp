@@ -102,6 +102,7 @@ void ApplyStateMachine::eval_apply_state() {
     in.errors = current.errors;
     in.changed = changes_.diff_from_baseline(current.params);
   }
+  changed_count_ = static_cast<int>(in.changed.size());
   const ApplyDecision decision = decide_apply_state(in);
   if (decision.clear_ini_pending) changes_.clear_ini_pending(QStringLiteral("no_diff"));
   set_apply_state(decision.state, decision.reason);
@@ -119,6 +120,53 @@ void ApplyStateMachine::set_apply_state(ApplyState state, const QString& reason)
                .arg(yes_no(changes_.has_baseline(), false),
                     yes_no(changes_.ini_loaded_pending(), false), apply_state_name(state));
   emit state_changed();
+}
+
+QString ApplyStateMachine::badge_label() const {
+  switch (state_) {
+    case ApplyState::DISCONNECTED:
+      return board_.translate(QStringLiteral("badge_offline"));
+    case ApplyState::RB_ACTIVE:
+      return board_.translate(QStringLiteral("badge_reading"));
+    case ApplyState::RB_REQUIRED:
+      return board_.translate(QStringLiteral("badge_read_first"));
+    case ApplyState::NO_CHANGES:
+      return board_.translate(QStringLiteral("badge_same"));
+    case ApplyState::READY_SAFE:
+      return fill(board_.translate(count_key(QStringLiteral("badge_safe"), changed_count_)),
+                  {{QStringLiteral("n"), QString::number(changed_count_)}});
+    case ApplyState::READY_RISKY:
+      return board_.translate(QStringLiteral("badge_risky"));
+    case ApplyState::INVALID:
+      return board_.translate(QStringLiteral("badge_invalid"));
+  }
+  return badge_;
+}
+
+QString ApplyStateMachine::caption() const {
+  QString key;
+  switch (state_) {
+    case ApplyState::DISCONNECTED:
+      key = QStringLiteral("tuning_caption_offline");
+      break;
+    case ApplyState::RB_ACTIVE:
+      key = QStringLiteral("tuning_caption_reading");
+      break;
+    case ApplyState::RB_REQUIRED:
+      key = QStringLiteral("tuning_caption_read_first");
+      break;
+    case ApplyState::NO_CHANGES:
+      key = QStringLiteral("tuning_caption_same");
+      break;
+    case ApplyState::READY_SAFE:
+    case ApplyState::READY_RISKY:
+      key = QStringLiteral("tuning_caption_ready");
+      break;
+    case ApplyState::INVALID:
+      key = QStringLiteral("tuning_caption_invalid");
+      break;
+  }
+  return fill(board_.translate(key), {{QStringLiteral("n"), QString::number(changed_count_)}});
 }
 
 QString ApplyStateMachine::tooltip_text() const {

@@ -71,7 +71,12 @@ class ApplyStateMachine : public QObject {
   bool buttons_enabled() const {
     return state_ == ApplyState::READY_SAFE || state_ == ApplyState::READY_RISKY;
   }
+  // The state's code ("BL:yes INI:no READY_SAFE"), for the badge's tooltip and the logs.
   const QString& badge_text() const { return badge_; }
+  // The badge in words a user reads at a glance ("1 safe change ready").
+  QString badge_label() const;
+  // The tuning card's caption: what the editor holds and whether Apply can send it.
+  QString caption() const;
   QString tooltip_text() const;
 
   // Debounced: a waiting request is replaced.
@@ -103,6 +108,7 @@ class ApplyStateMachine : public QObject {
   QString reason_ = QStringLiteral("init");
   std::optional<std::pair<ApplyState, QString>> logged_;
   QString badge_;
+  int changed_count_ = 0;  // keys that differ from the baseline, at the last evaluation
   QTimer eval_timer_;
   bool apply_in_progress_ = false;  // a modal box of an earlier press is still open
 };

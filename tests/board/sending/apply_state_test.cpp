@@ -86,6 +86,40 @@ TEST_F(ApplyStates, SameStateTwiceIsLoggedOnceAndNoDiffClearsTheIniMark) {
       apply().tooltip_text().endsWith("\nApply-Safe: sends only SAFE changes (PID/PWM/limits)."));
 }
 
+// What the user reads beside Apply and above the grid: words, counted in the user's language.
+TEST_F(ApplyStates, TheBadgeAndCaptionSayTheStateInWords) {
+  struct Case {
+    std::function<void()> edit;
+    const char* badge;
+    const char* caption;
+  };
+  connect_board();
+  const std::vector<Case> cases = {
+      {[] {}, "No changes", "Tuning — the board's values: change one to enable Apply"},
+      {[&] { f().v_kp1.set("5"); }, "1 safe change ready", "Tuning — 1 changed: Apply is enabled"},
+      {[&] {
+         f().v_ki1.set("5");
+         f().v_kd1.set("5");
+       },
+       "3 safe changes ready", "Tuning — 3 changed: Apply is enabled"},
+      {[&] { f().v_ks1.set("9"); }, "Risky change: hold SHIFT",
+       "Tuning — 4 changed: Apply is enabled"},
+      {[&] { f().v_kp2.set("x"); }, "Fix the marked values",
+       "Tuning — fix the marked values: Apply is disabled"},
+  };
+  for (const Case& c : cases) {
+    c.edit();
+    apply().eval_apply_state();
+    EXPECT_EQ(apply().badge_label(), c.badge);
+    EXPECT_EQ(apply().caption(), c.caption);
+  }
+  ctx().lang = "pl";
+  f().v_kp2.set("0");
+  f().v_ks1.set(changes().baseline()->value("ks1"));
+  apply().eval_apply_state();
+  EXPECT_EQ(apply().badge_label(), "3 bezpieczne zmiany gotowe");
+}
+
 // A press that is refused says why in a box and in the log, and sends nothing.
 TEST_F(ApplyStates, RefusedPressesExplainThemselves) {
   struct Case {

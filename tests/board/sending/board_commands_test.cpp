@@ -117,7 +117,8 @@ TEST_F(BoardCommandsTest, EepromSaveStopsWhenTheSafeSendIsRefused) {
   changes().note_partly_sent();
   EXPECT_FALSE(parts().commands.save_eeprom(true));
   ASSERT_EQ(prompter_.asked.size(), 1u);
-  EXPECT_EQ(prompter_.asked[0].text, "Read-back baseline missing. Run Read-back first.");
+  EXPECT_EQ(prompter_.asked[0].text,
+            "The board's values have not been read yet. Press “Read back” first.");
   EXPECT_TRUE(changes().eeprom_dirty());
   EXPECT_TRUE(handed_to_worker().isEmpty()) << "neither parameters nor sav";
 }
