@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,29 @@ TEST(BoardModel, IntegralIsClampedAndResetInsideTheDeadZone) {
   EXPECT_EQ(s.servo.integral(), -Servo::kIntegralLimit);
   s.run(512, false);  // outputs off: the loop is held in reset
   EXPECT_EQ(s.servo.integral(), 0);
+}
+
+TEST(BoardModel, DerivativeSeesTheFeedbackEveryKsRunsNotTheTarget) {
+  HeldServo s;
+  s.p.kd = 128;  // output = -(change of the feedback since the previous refresh)
+  s.p.ks = 3;
+  s.p.pwm_max = 255;
+  s.servo.place(500);  // 12 down from where the loop last looked
+  struct Run {
+    int target;
+    std::optional<double> place_before;
+    int drive;
+  };
+  const Run runs[] = {
+      {700, {}, 0},   {700, {}, 0}, {700, {}, 12},  // the third run refreshes: moved down 12
+      {700, 530, 12},  // held until the next refresh, though the motor moved again
+      {300, {}, 12},   // a new target does not kick it
+      {300, {}, -30},  // refreshed: up 30 since the last look
+  };
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    if (runs[i].place_before) s.servo.place(*runs[i].place_before);
+    EXPECT_EQ(s.run(runs[i].target), runs[i].drive) << "run " << i + 1;
+  }
 }
 
 struct DriveCase {
@@ -259,6 +283,39 @@ TEST(BoardModel, ALongGapIsCaughtUpExactlyOnceTheMotorsRest) {
   EXPECT_NEAR(unwatched.position(0, kStart + gap), 700, 2);
   EXPECT_NEAR(unwatched.position(1, kStart + gap), 300, 3);
   EXPECT_EQ(unwatched.disable_flags(kStart + gap), 0);
+}
+
+// What a gap at rest skips must leave the loop as running it would: the derivative's refresh
+// phase and the change it last saw shape the answer to the next step.
+TEST(BoardModel, SkippingRunsAtRestMatchesRunningThem) {
+  const MotorSettings motor;
+  const double dt = 0.001;
+  const double keep = std::exp(-dt / motor.tau_s);
+  for (int ks : {1, 2, 3}) {
+    for (int lead_in : {0, 1, 2}) {
+      for (int runs : {1, 2, 3, 4, 7}) {
+        SCOPED_TRACE("ks " + std::to_string(ks) + ", lead-in " + std::to_string(lead_in) +
+                     ", runs " + std::to_string(runs));
+        ServoParams p = ServoParams::of(Params::defaults(), 0);
+        p.ks = ks;
+        Servo ran, skipped;
+        for (Servo* s : {&ran, &skipped}) {
+          s->place(514);  // a jump inside the dead zone the derivative has not seen yet
+          for (int i = 0; i < lead_in; ++i) s->run(p, 512, true, dt, keep, motor);
+          ASSERT_TRUE(s->at_rest(p, 512, true));
+        }
+        for (int i = 0; i < runs; ++i) ran.run(p, 512, true, dt, keep, motor);
+        skipped.skip(p, true, runs);
+        // A small step: the output stays below its limit, so the derivative's share shows.
+        for (int i = 0; i < 100; ++i) {
+          ran.run(p, 520, true, dt, keep, motor);
+          skipped.run(p, 520, true, dt, keep, motor);
+          ASSERT_EQ(ran.drive(), skipped.drive()) << "run " << i << " after the step";
+          ASSERT_EQ(ran.position(), skipped.position()) << "run " << i << " after the step";
+        }
+      }
+    }
+  }
 }
 
 TEST(BoardModel, AMotorThatNeverRestsSurvivesALongGapAndTheLoopCountKeepsUp) {
