@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "raw_client.h"
@@ -39,11 +40,11 @@ TEST(BoardSim, AnswersEveryReadRequestFromTheDefaultImage) {
   ASSERT_TRUE(client.ok());
   const ReadCase cases[] = {
       // Telemetry at rest: feedback and target bytes are position/4; divider 4 and no disable
-      // flag in the status byte; the PWM output idles at PWM min.
+      // flag in the status byte; on its target (inside the dead zone) the motor is braked: no PWM.
       {'A', F('A', 128, 128)},
       {'B', F('B', 128, 128)},
-      {'a', F('a', 4 * 16, 50)},
-      {'b', F('b', 4 * 16, 45)},
+      {'a', F('a', 4 * 16, 0)},
+      {'b', F('b', 4 * 16, 0)},
       // Gains as big-endian words.
       {'D', F('D', 1, 144)},
       {'E', F('E', 1, 164)},
@@ -245,18 +246,24 @@ TEST(BoardSim, MotorsFollowTheirClippedTargetsOnlyWhileEnabled) {
   EXPECT_EQ(client.ask('a'), F('a', 4 * 16 + 7, 0));
   EXPECT_EQ(sim.param(7, "pos1"), 512);
 
-  // Enabled, the large error drives the output to pwmmax at once (same read as the enable).
-  ASSERT_TRUE(client.send(build_cmd3('e', 'n', 'a') + rd('a')));
-  EXPECT_EQ(client.wait_for('a'), F('a', 4 * 16, 200));
+  // Enabled, the large error drives the output to pwmmax from the next PID run on.
+  ASSERT_TRUE(client.send(build_cmd3('e', 'n', 'a')));
+  EXPECT_TRUE(wait_until([&] { return client.ask('a') == F('a', 4 * 16, 200); }));
   EXPECT_EQ(sim.param(7, "enabled"), 1);
   EXPECT_TRUE(wait_until([&] {
     const auto a = client.ask('A');
     return a && a->v1 >= 943 >> 2;
   }));
-  EXPECT_TRUE(wait_until([&] { return sim.param(7, "pos2") <= 92; }));
-  // Settled inside the dead zone: the output idles at PWM min.
-  EXPECT_TRUE(wait_until([&] { return client.ask('a') == F('a', 4 * 16, 50); }));
-  EXPECT_TRUE(wait_until([&] { return client.ask('B') == F('B', 90 >> 2, 90 >> 2); }));
+  // Settled inside the dead zone (2 and 3 counts): braked, no PWM.
+  EXPECT_TRUE(wait_until([&] {
+    return std::abs(sim.param(7, "pos1") - 943) <= 2 && client.ask('a') == F('a', 4 * 16, 0);
+  }));
+  EXPECT_TRUE(wait_until([&] {
+    return std::abs(sim.param(7, "pos2") - 90) <= 3 && client.ask('b') == F('b', 4 * 16, 0);
+  }));
+  const auto b = client.ask('B');
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(b->v2, 90 >> 2);
   EXPECT_EQ(sim.param(7, "flags"), 0);
 }
 

@@ -20,6 +20,7 @@ struct Step {
   char ask;
   std::optional<int> v1;
   int v2;
+  bool next_run = false;  // the answer changes with the next PID run: asked until it comes
 };
 
 TEST(BoardSim, AnswersLikeARealBoard) {
@@ -31,34 +32,36 @@ TEST(BoardSim, AnswersLikeARealBoard) {
   ASSERT_EQ(client.ask('Z'), F('Z', 0, 0));  // the first loop count after boot
   const auto z_answered = SteadyClock::now();
   pump_for(300);
-  // The next count covers the time between the two requests, 1000 loops/s over divider 4,
+  // The next count covers the time between the two requests, 4000 loops/s over divider 4,
   // bounded by what the test saw from outside.
   const auto before = SteadyClock::now();
   const auto z = client.ask('Z');
   const auto after = SteadyClock::now();
   ASSERT_TRUE(z.has_value());
-  const auto loops = [](auto span) { return std::chrono::duration<double>(span).count() * 250; };
+  const auto loops = [](auto span) { return std::chrono::duration<double>(span).count() * 1000; };
   EXPECT_GE(z->word(), loops(before - z_answered) - 1);
   EXPECT_LE(z->word(), loops(after - z_asked) + 1);
 
   const QByteArray ena = build_cmd3('e', 'n', 'a');
   const Step steps[] = {
-      {"at rest: divider 4, no flag, PWM min", nullptr, 0, {}, 'a', 64, 50},
-      {"motor 2 at rest", nullptr, 0, {}, 'b', 64, 45},
+      {"at rest: divider 4, no flag, braked", nullptr, 0, {}, 'a', 64, 0},
+      {"motor 2 at rest", nullptr, 0, {}, 'b', 64, 0},
       {"Y carries the same status byte", nullptr, 0, {}, 'Y', 64, 0},
       // Targets are clipped to [clip, 1023 - clip] and reported clipped (x4 in the tool).
       {"target 1000 with clip 100 reads 920", nullptr, 0, cmd('A', 0x03, 0xE8), 'A', {}, 230},
       {"target 10 reads 100", nullptr, 0, cmd('A', 0, 10), 'A', {}, 25},
       // Feedback below Max Limits (40): motor 1 is cut out, flag bit 0, output off.
       {"cut out", "pos1", 10, {}, 'a', 65, 0},
-      {"the flag shows in b", nullptr, 0, {}, 'b', 65, 45},
+      {"the flag shows in b", nullptr, 0, {}, 'b', 65, 0},
       {"the flag shows in Y", nullptr, 0, {}, 'Y', 65, 0},
       {"a cut-out motor does not move", nullptr, 0, {}, 'A', 10 >> 2, 25},
       {"ena while still outside: cut out again", nullptr, 0, ena, 'a', 65, 0},
-      {"back inside and en1: drives again", "pos1", 512, build_cmd3('e', 'n', '1'), 'a', 64, 200},
+      {"back inside and en1: drives again", "pos1", 512, build_cmd3('e', 'n', '1'), 'a', 64, 200,
+       true},
       // Above 1023 - 35 for motor 2: bit 1; en2 clears only motor 2.
       {"motor 2 cut out at the top", "pos2", 1000, {}, 'b', 66, 0},
-      {"en2 after moving it back", "pos2", 512, build_cmd3('e', 'n', '2'), 'b', 64, 45},
+      {"en2 after moving it back: on its target", "pos2", 512, build_cmd3('e', 'n', '2'), 'b', 64,
+       0},
       {"PWM frequencies of both timers", nullptr, 0, {}, '~', 16, 20},
       {"a ~ write sets both", nullptr, 0, cmd('~', 25, 31), '~', 25, 31},
       {"divider 12 clamps to 10", nullptr, 0, cmd('Z', 12, 0), 'Y', 160, 0},
@@ -73,7 +76,10 @@ TEST(BoardSim, AnswersLikeARealBoard) {
     if (!step.send.isEmpty()) {
       ASSERT_TRUE(client.send(step.send));
     }
-    const auto got = client.ask(step.ask);
+    std::optional<Frame> got = client.ask(step.ask);
+    if (step.next_run) {
+      wait_until([&] { return (got = client.ask(step.ask)) && got->v2 == step.v2; });
+    }
     ASSERT_TRUE(got.has_value());
     if (step.v1) {
       EXPECT_EQ(got->v1, *step.v1);
@@ -102,7 +108,7 @@ TEST(BoardSim, FactoryBoardHoldsTheFreshlyFlashedValues) {
       {'K', F('K', 0, 40)},   {'N', F('N', 0, 1)},    {'P', F('P', 50, 100)},
       {'Q', F('Q', 50, 100)}, {'S', F('S', 23, 100)}, {'T', F('T', 23, 100)},
       {'V', F('V', 0, 200)},  {'W', F('W', 0, 200)},  {'Y', F('Y', 16, 0)},
-      {'~', F('~', 25, 31)},  {'a', F('a', 16, 50)},
+      {'~', F('~', 25, 31)},  {'a', F('a', 16, 0)},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(std::string("rd") + c.id);

@@ -6,8 +6,12 @@
 namespace velmarin::boardsim {
 namespace {
 
-constexpr auto kStep = std::chrono::milliseconds(5);
-constexpr double kTimeConstantS = 0.15;
+// The simple follower's step and time constant.
+constexpr auto kFollowStep = std::chrono::milliseconds(5);
+constexpr double kFollowTimeConstantS = 0.15;
+// One PID run at divider 1.
+constexpr auto kPidRun = std::chrono::microseconds(250);
+static_assert(kPidRun.count() * BoardModel::kPidLoopHz == 1e6);
 
 // Gains travel as words, D..N in the same order for commands and answers.
 struct WordParam {
@@ -51,8 +55,10 @@ Frame make(std::uint8_t id, int v1, int v2) {
 
 }  // namespace
 
-BoardModel::BoardModel(const Params& params, bool start_disabled, TimePoint now)
+BoardModel::BoardModel(const Params& params, bool start_disabled, TimePoint now,
+                       const MotorSettings& motor)
     : params_(params),
+      motor_(motor),
       start_disabled_(start_disabled),
       disabled_(start_disabled ? kAllMotors : 0),
       last_step_(now) {}
@@ -62,7 +68,8 @@ void BoardModel::restart(const Params& stored, TimePoint now) {
   params_ = stored;
   disabled_ = start_disabled_ ? kAllMotors : 0;
   for (int motor = 0; motor < kMotors; ++motor) {
-    set_target(motor, static_cast<int>(std::lround(motors_[idx(motor)].position)), now);
+    motors_[idx(motor)].servo.restart();
+    set_target(motor, motors_[idx(motor)].servo.feedback(), now);
   }
   loops_counted_to_.reset();
   loops_ = 0;
@@ -80,7 +87,7 @@ bool BoardModel::outside_limits(int motor, double position) const {
 
 void BoardModel::check_limits() {
   for (int motor = 0; motor < kMotors; ++motor) {
-    if ((disabled_ & bit(motor)) == 0 && outside_limits(motor, motors_[idx(motor)].position)) {
+    if (enabled(motor) && outside_limits(motor, motors_[idx(motor)].servo.position())) {
       disabled_ |= bit(motor);
     }
   }
@@ -88,8 +95,9 @@ void BoardModel::check_limits() {
 
 // `steps` lag steps of one enabled motor, stopping at the step whose position leaves the limit
 // window: there the board cuts the motor out and it stays put.
-void BoardModel::move(int motor, long long steps, double keep_per_step) {
+void BoardModel::follow(int motor, long long steps, double keep_per_step) {
   Motor& m = motors_[idx(motor)];
+  const double position = m.servo.position();
   const double lim = limit(motor);
   const double low = lim - 0.5;
   const double high = kMaxPosition - lim + 0.5;
@@ -99,7 +107,7 @@ void BoardModel::move(int motor, long long steps, double keep_per_step) {
     // position_k = target + (position_0 - target) * keep^k reaches the bound on the target's side
     // when keep^k drops below ratio.
     const double bound = m.target < low ? low : high;
-    const double ratio = (bound - m.target) / (m.position - m.target);
+    const double ratio = (bound - m.target) / (position - m.target);
     if (ratio > 0 && ratio < 1) {
       const double exact = std::log(ratio) / std::log(keep_per_step);
       const auto crossing = static_cast<long long>(std::floor(exact)) + 1;
@@ -109,21 +117,60 @@ void BoardModel::move(int motor, long long steps, double keep_per_step) {
       }
     }
   }
-  m.position = m.target + (m.position - m.target) * std::pow(keep_per_step, double(taken));
-  if (leaves || outside_limits(motor, m.position)) disabled_ |= bit(motor);
+  m.servo.follow(m.target + (position - m.target) * std::pow(keep_per_step, double(taken)));
+  if (leaves || outside_limits(motor, m.servo.position())) disabled_ |= bit(motor);
+}
+
+void BoardModel::advance_simple(TimePoint now) {
+  const auto steps = (now - last_step_) / kFollowStep;
+  if (steps <= 0) return;
+  last_step_ += steps * kFollowStep;
+  static const double keep_per_step =
+      std::exp(-std::chrono::duration<double>(kFollowStep).count() / kFollowTimeConstantS);
+  for (int motor = 0; motor < kMotors; ++motor) {
+    if (enabled(motor)) follow(motor, steps, keep_per_step);
+  }
+}
+
+bool BoardModel::both_at_rest(const ServoPair& params) const {
+  for (int motor = 0; motor < kMotors; ++motor) {
+    const Motor& m = motors_[idx(motor)];
+    if (!m.servo.at_rest(params[idx(motor)], m.target, enabled(motor))) return false;
+  }
+  return true;
+}
+
+// Run by run while anything moves; once both motors rest, the remaining runs change nothing but
+// the loops' bookkeeping and are taken at once. A gap longer than kMaxCatchUpS that never comes
+// to rest (a motor hunting around its target) is cut short.
+void BoardModel::run_pid(long long runs, double dt) {
+  const double keep = motor_.tau_s > 0 ? std::exp(-dt / motor_.tau_s) : 0.0;
+  const auto most = static_cast<long long>(kMaxCatchUpS / dt);
+  const ServoPair params = {ServoParams::of(params_, 0), ServoParams::of(params_, 1)};
+  for (long long done = 0; done < runs && done < most; ++done) {
+    if (both_at_rest(params)) {
+      for (int motor = 0; motor < kMotors; ++motor) {
+        motors_[idx(motor)].servo.skip(params[idx(motor)], enabled(motor), runs - done);
+      }
+      return;
+    }
+    for (int motor = 0; motor < kMotors; ++motor) {
+      Motor& m = motors_[idx(motor)];
+      m.servo.run(params[idx(motor)], m.target, enabled(motor), dt, keep, motor_);
+    }
+    check_limits();
+  }
 }
 
 void BoardModel::advance(TimePoint now) {
   check_limits();
   if (now <= last_step_) return;
-  const auto steps = (now - last_step_) / kStep;
-  if (steps <= 0) return;
-  last_step_ += steps * kStep;
-  static const double keep_per_step =
-      std::exp(-std::chrono::duration<double>(kStep).count() / kTimeConstantS);
-  for (int motor = 0; motor < kMotors; ++motor) {
-    if ((disabled_ & bit(motor)) == 0) move(motor, steps, keep_per_step);
-  }
+  if (motor_.simple) return advance_simple(now);
+  const auto run = kPidRun * std::max(1, params_.get(Key::fpid_div));
+  const auto runs = (now - last_step_) / run;
+  if (runs <= 0) return;
+  last_step_ += runs * run;
+  run_pid(runs, std::chrono::duration<double>(run).count());
 }
 
 std::uint8_t BoardModel::disable_flags(TimePoint now) {
@@ -148,23 +195,34 @@ void BoardModel::set_target(int motor, int target, TimePoint now) {
   motors_[idx(motor)].target = std::clamp(target, clip, kMaxPosition - clip);
 }
 
+void BoardModel::set_param(Key key, int value, TimePoint now) {
+  advance(now);
+  params_.set(key, value);
+}
+
 double BoardModel::position(int motor, TimePoint now) {
   advance(now);
-  return motors_[idx(motor)].position;
+  return motors_[idx(motor)].servo.position();
+}
+
+double BoardModel::velocity(int motor, TimePoint now) {
+  advance(now);
+  return motors_[idx(motor)].servo.velocity();
 }
 
 void BoardModel::set_position(int motor, double position, TimePoint now) {
   advance(now);
-  motors_[idx(motor)].position = std::clamp(position, 0.0, double(kMaxPosition));
+  motors_[idx(motor)].servo.place(position);
   check_limits();
 }
 
 int BoardModel::pwm(int motor, TimePoint now) {
   advance(now);
-  if ((disabled_ & bit(motor)) != 0) return 0;
+  if (!enabled(motor)) return 0;
   const Motor& m = motors_[idx(motor)];
+  if (!motor_.simple) return std::abs(m.servo.drive());
   const bool first = idx(motor) == 0;
-  const double error = std::abs(m.target - m.position);
+  const double error = std::abs(m.target - m.servo.position());
   const int low = params_.get(first ? Key::pwmmin1 : Key::pwmmin2);
   if (error <= params_.get(first ? Key::dead1 : Key::dead2)) return low;
   const double raw = error * params_.get(first ? Key::kp1 : Key::kp2) / 100.0;
@@ -174,8 +232,8 @@ int BoardModel::pwm(int motor, TimePoint now) {
 }
 
 int BoardModel::feedback_byte(int motor, TimePoint now) {
-  const long reading = std::lround(position(motor, now));
-  return static_cast<int>(std::clamp(reading, 0L, static_cast<long>(kMaxPosition)) >> 2);
+  advance(now);
+  return motors_[idx(motor)].servo.feedback() >> 2;
 }
 
 // v1 of `a`, `b` and `Y`: the divider in the high nibble, the disable flags in the low one.
@@ -204,6 +262,7 @@ Frame BoardModel::answer_loop_count(TimePoint now) {
 }
 
 bool BoardModel::apply(const Frame& frame, TimePoint now) {
+  advance(now);  // what ran so far ran on the old values
   if (frame.id == 'A' || frame.id == 'B') {
     set_target(frame.id == 'A' ? 0 : 1, frame.word(), now);
   } else if (const WordParam* word = find_word(frame.id)) {

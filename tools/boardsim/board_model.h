@@ -7,6 +7,7 @@
 
 #include "link/frame.h"
 #include "params.h"
+#include "servo.h"
 
 namespace velmarin::boardsim {
 
@@ -17,12 +18,15 @@ using TimePoint = Clock::time_point;
 // per-motor disable flags and the PID loop counter. Only the board's own logic lives here; how
 // frames reach it (parsing, pauses, resets on open) is SimBoard's business.
 //
-// Each motor's position follows its target through a first-order lag (time constant 0.15 s),
-// advanced in fixed 5 ms steps of the monotonic clock while that motor is enabled. The steps are
-// taken lazily, in closed form, whenever the board is looked at, so an idle simulator costs no
-// wake-ups and the result does not depend on how often it is asked. The Max Limits check runs
-// on every look and inside the steps: a motor whose feedback leaves [lim, 1023 - lim] is cut
-// out where it crossed, and stays cut out until an enable command.
+// Each motor runs the board's PID loop (Servo) 4000 times a second divided by the PID divider,
+// one run per fixed step of the monotonic clock. The steps are taken lazily whenever the board is
+// looked at, so an idle simulator costs no wake-ups and the result does not depend on how often it
+// is asked; while both motors stand still with nothing to drive them, any number of steps is
+// skipped in one go, and a motor that never comes to rest is simulated for at most kMaxCatchUpS
+// of a longer gap (it carries on from there: only its phase over the gap is lost). The Max Limits
+// check runs on every look and after every step: a motor whose feedback leaves
+// [lim, 1023 - lim] is cut out where it crossed, and stays cut out until an enable command.
+// MotorSettings::simple swaps the loop for a first-order lag onto the target (0.15 s, 5 ms steps).
 class BoardModel {
  public:
   static constexpr int kMotors = 2;
@@ -31,11 +35,14 @@ class BoardModel {
   // Disable flags as the board reports them: bit 0 motor 1, bit 1 motor 2, bit 2 motor 3 (which
   // this model has no feedback for; only the enable commands touch its flag).
   static constexpr std::uint8_t kAllMotors = 0x07;
-  // PID loops per second at divider 1; the divider divides it. A model figure for the `Z`
-  // counter, not a measurement of any board.
-  static constexpr double kPidLoopHz = 1000.0;
+  // PID loops per second at divider 1; the divider divides it. Both the `Z` counter and the
+  // model's steps run at this rate.
+  static constexpr double kPidLoopHz = 4000.0;
+  // The longest stretch of a gap simulated run by run while a motor keeps moving.
+  static constexpr double kMaxCatchUpS = 10.0;
 
-  BoardModel(const Params& params, bool start_disabled, TimePoint now);
+  BoardModel(const Params& params, bool start_disabled, TimePoint now,
+             const MotorSettings& motor = {});
 
   // Applies a command frame (targets, parameters, enables). False for a frame it does not know;
   // read requests and "sav" are not commands of the model.
@@ -49,7 +56,8 @@ class BoardModel {
   void restart(const Params& stored, TimePoint now);
 
   const Params& params() const { return params_; }
-  void set_param(Key key, int value) { params_.set(key, value); }
+  // The loop ran on the old value up to `now`.
+  void set_param(Key key, int value, TimePoint now);
 
   std::uint8_t disable_flags(TimePoint now);
   // Clears the disable flags of `motors` (a mask of the bits above).
@@ -62,19 +70,26 @@ class BoardModel {
   double position(int motor, TimePoint now);
   // Moves a motor by force (a hand on the actuator); the limit check sees it at once.
   void set_position(int motor, double position, TimePoint now);
-  // PWM output byte: 0 while cut out or disabled; PWM min at rest (inside the dead zone);
-  // otherwise |error| * kp / 100 limited to pwmmin..pwmmax, whichever way the motor drives.
+  double velocity(int motor, TimePoint now);
+  // PWM output byte, whichever way the motor drives: 0 while cut out or disabled, otherwise the
+  // magnitude of the latest PID run's drive (0 when braking inside the dead zone). The simple
+  // follower reports PWM min at rest and |error| * kp / 100 limited to pwmmin..pwmmax otherwise.
   int pwm(int motor, TimePoint now);
 
  private:
   struct Motor {
-    double position = kMiddle;
+    Servo servo;
     int target = kMiddle;
   };
   static std::size_t idx(int motor) { return motor == 0 ? 0 : 1; }
   static std::uint8_t bit(int motor) { return static_cast<std::uint8_t>(1U << idx(motor)); }
+  bool enabled(int motor) const { return (disabled_ & bit(motor)) == 0; }
   void advance(TimePoint now);
-  void move(int motor, long long steps, double keep_per_step);
+  void advance_simple(TimePoint now);
+  void run_pid(long long runs, double dt);
+  using ServoPair = std::array<ServoParams, kMotors>;
+  bool both_at_rest(const ServoPair& params) const;
+  void follow(int motor, long long steps, double keep_per_step);
   bool outside_limits(int motor, double position) const;
   void check_limits();
   int limit(int motor) const;
@@ -84,6 +99,7 @@ class BoardModel {
   Frame answer_loop_count(TimePoint now);
 
   Params params_;
+  MotorSettings motor_;
   bool start_disabled_;
   std::uint8_t disabled_ = 0;
   std::array<Motor, kMotors> motors_{};

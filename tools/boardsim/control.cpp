@@ -59,7 +59,7 @@ bool set_value(SimBoard& board, std::string_view key, long long value, TimePoint
     return false;
   }
   if (param) {
-    m.set_param(*param, static_cast<int>(value));
+    m.set_param(*param, static_cast<int>(value), now);
   } else if (key == "enabled") {
     if (value != 0) {
       m.enable(BoardModel::kAllMotors, now);

@@ -14,6 +14,8 @@ constexpr double kMaxNoise = 1e6;        // bytes per second; far beyond 500000 
 constexpr double kMaxSeconds = 86400.0;  // timer options
 constexpr long long kMaxDelayMs = 60000;
 constexpr long long kMaxReadRate = 1000000;
+constexpr double kMaxVelocity = 100000.0;  // counts per second at full drive
+constexpr double kMaxMotorTauMs = 10000.0;
 
 using BoardSetter = bool (*)(BoardOptions&, std::string_view value, std::string* error);
 
@@ -134,6 +136,27 @@ const BoardOption kBoardOptions[] = {
     {"--delay-ms", true,
      [](BoardOptions& b, std::string_view v, std::string* e) {
        return set_ms(&b.delay_ms, "--delay-ms", v, e);
+     }},
+    {"--simple-motor", false,
+     [](BoardOptions& b, std::string_view, std::string*) { return set_flag(&b.motor.simple); }},
+    {"--vmax", true,
+     [](BoardOptions& b, std::string_view v, std::string* e) {
+       const auto speed = parse_double(v);
+       if (!speed || *speed < 1 || *speed > kMaxVelocity) {
+         return fail(e, "--vmax needs counts per second (1..100000), got '" + std::string(v) + "'");
+       }
+       b.motor.v_max = *speed;
+       return true;
+     }},
+    {"--motor-tau-ms", true,
+     [](BoardOptions& b, std::string_view v, std::string* e) {
+       const auto ms = parse_double(v);
+       if (!ms || *ms < 0 || *ms > kMaxMotorTauMs) {
+         return fail(e,
+                     "--motor-tau-ms needs milliseconds (0..10000), got '" + std::string(v) + "'");
+       }
+       b.motor.tau_s = *ms / 1000.0;
+       return true;
      }},
     {"--unplug-after", true,
      [](BoardOptions& b, std::string_view v, std::string* e) {
@@ -288,6 +311,10 @@ Boards (before the first --com: every board; after a --com: that board only):
   --stall-read MS     stop reading for MS ms after each open of the port
   --drop-first-answer IDS  leave the first request for each of these ids after
                       each open unanswered (ALL: every id)
+  --vmax N            motor speed at full drive, counts per second (default 1500)
+  --motor-tau-ms N    time constant of the motor's speed, ms (default 20)
+  --simple-motor      motors follow their targets through a plain 0.15 s lag
+                      instead of the board's PID loop
 
 Commands on stdin, one per line:
   unplug N | replug N | stall N MS | get N KEY | set N KEY VALUE | quit

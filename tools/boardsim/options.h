@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "params.h"
+#include "servo.h"
 
 namespace velmarin::boardsim {
 
@@ -40,6 +41,7 @@ struct BoardOptions {
   int stall_read_ms = 0;                // stop reading this long after each open
   std::string drop_first_answer;        // ids whose first request after an open goes unanswered
   bool drop_first_answer_all = false;   // ... for every id
+  MotorSettings motor;                  // how the motors answer their drive
 };
 
 struct Options {

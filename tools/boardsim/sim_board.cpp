@@ -47,7 +47,7 @@ SimBoard::SimBoard(BoardOptions options, Folders folders, const Params& params, 
     : options_(std::move(options)),
       folders_(std::move(folders)),
       stored_(params),
-      model_(params, options_.start_disabled, now),
+      model_(params, options_.start_disabled, now, options_.motor),
       decoder_(options_.lenient_frames),
       gate_(options_.read_bps, now),
       rng_(seed) {
