@@ -98,7 +98,7 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
 
   for (int i = 0; i < boards_->size(); ++i) {
     auto* panel = new BoardPanel(boards_->board(i), *this, notebook_);
-    notebook_->addTab(panel, boards_->board(i).board_name());
+    notebook_->addTab(panel, boards_->board(i).shown_name());
     panels_.push_back(panel);
   }
   apply_user_settings();
@@ -329,6 +329,8 @@ void App::set_language(const QString& code) {
   if (radio && !radio->isChecked()) radio->setChecked(true);
   qt_translations_.follow(lang());
   refresh_texts();
+  for (int i = 0; i < notebook_->count(); ++i)
+    notebook_->setTabText(i, boards_->board(i).shown_name());
   for (BoardPanel* p : panels_) p->apply_language();
   rebuild_all_copy_menus();
   save_user_settings();

@@ -160,6 +160,12 @@ void TelemetryChart::set_legend_names(const QString& target, const QString& feed
   request_redraw();
 }
 
+void TelemetryChart::set_titles(const QString& motor1, const QString& motor2) {
+  charts_[0].title->setText(motor1);
+  charts_[1].title->setText(motor2);
+  request_redraw();
+}
+
 void TelemetryChart::rebuild_legends() {
   for (Chart& c : charts_) {
     c.legend->clearItems();
