@@ -100,7 +100,7 @@ App::App(Prompter* prompter, const QString& language, QWidget* parent)
 
   for (int i = 0; i < boards_->size(); ++i) {
     auto* panel = new BoardPanel(boards_->board(i), *this, notebook_);
-    notebook_->addTab(panel, boards_->board(i).board_name());
+    notebook_->addTab(panel, boards_->board(i).shown_name());
     panels_.push_back(panel);
   }
   apply_user_settings();
@@ -176,12 +176,12 @@ void App::refresh_markers() {
     all.push_back(board_markers(board.marker_inputs(now)));
     QStringList words;
     for (BoardMarker m : all.back()) words << translate(marker_key(m));
-    const QString title = marked_title(board.board_name(), words);
+    const QString title = marked_title(board.shown_name(), words);
     if (notebook_->tabText(i) != title) notebook_->setTabText(i, title);
   }
   QString title = window_title();
   if (const auto urgent = most_urgent(all)) {
-    title += QStringLiteral(" — ") + boards_->board(urgent->board).board_name() +
+    title += QStringLiteral(" — ") + boards_->board(urgent->board).shown_name() +
              QStringLiteral(": ") + translate(marker_key(urgent->marker));
   }
   if (windowTitle() != title) setWindowTitle(title);
@@ -387,7 +387,7 @@ void App::set_language(const QString& code) {
   QRadioButton* radio = lang() == QLatin1String("pl") ? radio_pl_ : radio_en_;
   if (radio && !radio->isChecked()) radio->setChecked(true);
   qt_translations_.follow(lang());
-  refresh_texts();
+  refresh_texts();  // the tabs' names and markers too
   for (BoardPanel* p : panels_) p->apply_language();
   rebuild_all_copy_menus();
   save_user_settings();

@@ -22,8 +22,8 @@ struct FirmwareWindowServices {
 
 // The firmware window: tells where the firmware comes from (a sketch the user put in the
 // override folder, or the bundled archive), opens that folder, exports the archive into it and
-// saves a copy of the archive. Its texts are chosen once, by the language given when it opens.
-// Modal; deletes itself when closed.
+// saves a copy of the archive. Its texts are chosen once, by the language given when it opens
+// (the window is modal: the language cannot change while it is open). Deletes itself when closed.
 class FirmwareWindow : public QDialog {
   Q_OBJECT
  public:
@@ -50,10 +50,10 @@ class FirmwareWindow : public QDialog {
   static FirmwareWindow* open(QWidget* parent, const QString& lang, const Translate& translate);
 
  private:
-  QString text(const char* en, const char* pl) const;
+  QString text(const char* key) const;  // the string-table text in the window's language
   void build(const Translate& translate);
 
-  bool polish_;
+  QString lang_;
   FirmwarePaths paths_;
   Services services_;
   std::unique_ptr<Prompter> own_prompter_;

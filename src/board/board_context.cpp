@@ -1,8 +1,22 @@
 #include "board/board_context.h"
 
+#include <algorithm>
+
+#include "common/board_number.h"
 #include "i18n/strings.h"
 
 namespace velmarin {
+
+QString shown_board_name(const QString& board_name, const QString& lang) {
+  const bool numbered = std::any_of(board_name.begin(), board_name.end(),
+                                    [](QChar c) { return c >= u'0' && c <= u'9'; });
+  if (!numbered) return board_name;
+  return fill(tr(lang, QStringLiteral("board_name_n")), {{"n", board_number(board_name)}});
+}
+
+QString BoardContext::shown_name() const {
+  return shown_board_name(board_name(), language());
+}
 
 QString BoardContext::translate(const QString& key, std::optional<QString> default_text) const {
   return velmarin::tr(language(), key, std::move(default_text));

@@ -20,6 +20,8 @@ class BoardContext {
  public:
   virtual ~BoardContext() = default;
 
+  // The board's own name ("Board 1"): the same in every language, as file names, INI sections
+  // and logs need it. The user reads `shown_name()`.
   virtual const QString& board_name() const = 0;
   // A worker exists: the user connected (its port may still be opening, or be in an outage).
   // Any thread.
@@ -43,6 +45,8 @@ class BoardContext {
   virtual StatusLines& status() = 0;
   virtual void write_apply_safe_log(const QString& message) const = 0;
 
+  // The board's name in the current language ("Płytka 1").
+  QString shown_name() const;
   // The text of a string-table key in the current language. (Not `tr`: QObject has one.)
   QString translate(const QString& key, std::optional<QString> default_text = std::nullopt) const;
   void post_arduino_status(const QString& message, int auto_clear_ms = 5000) {
@@ -52,5 +56,8 @@ class BoardContext {
   // naming it and a line in the apply-safe log, so nothing is reported as sent that was not.
   void report_not_sent(const QString& command);
 };
+
+// A board name ("Board 2") as `lang` says it ("Płytka 2"); a name without a number stays as it is.
+QString shown_board_name(const QString& board_name, const QString& lang);
 
 }  // namespace velmarin

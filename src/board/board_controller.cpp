@@ -48,7 +48,7 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
       apply_log_(board_name_),
       created_wall_time_(QDateTime::currentMSecsSinceEpoch() / 1000.0) {
   var_mode.set(translate(QStringLiteral("mode_monitor")));
-  var_conn.set(board_name_ + QStringLiteral(": idle"));
+  refresh_connection_text();
   refresh_com_label();
   motion_board_ = std::make_unique<ControllerMotionBoard>(*this);
   motion_ =
@@ -161,7 +161,7 @@ void BoardController::connect() {
   if (connected_) return;
   const ParsedCom com = parse_com_number(var_com_num.get());
   if (!com.ok()) {
-    prompter().error(QStringLiteral("COM"), com.error);
+    prompter().error(QStringLiteral("COM"), translate(com.error_key));
     return;
   }
   if (refuse_port_held_elsewhere(com.port)) return;
@@ -186,7 +186,7 @@ void BoardController::connect() {
   connection_baud_ = kBaud;
   refresh_connection_text();
   refresh_com_label();
-  post_arduino_status(QStringLiteral("connected"), 2500);
+  post_arduino_status(translate(QStringLiteral("status_connected")), 2500);
 
   QTimer::singleShot(250, this,
                      [this, weak = std::weak_ptr(worker)] { manual_targets_after_connect(weak); });
@@ -202,7 +202,8 @@ bool BoardController::refuse_port_held_elsewhere(const QString& port) {
   const QString holder = env_.port_holder ? env_.port_holder(this, port) : QString();
   if (holder.isEmpty()) return false;
   const QString text = fill(translate(QStringLiteral("conn_port_in_this_program")),
-                            {{QStringLiteral("port"), port}, {QStringLiteral("holder"), holder}});
+                            {{QStringLiteral("port"), port},
+                             {QStringLiteral("holder"), shown_board_name(holder, language())}});
   connection_line_.show_refusal(text);
   write_apply_safe_log(QStringLiteral("connect refused: %1 is held by %2").arg(port, holder));
   prompter().error(QStringLiteral("COM"), text);
@@ -307,7 +308,7 @@ void BoardController::disconnect() {
   write_apply_safe_log(QStringLiteral("baseline cleared (disconnect)"));
   refresh_connection_text();
   refresh_com_label();
-  post_arduino_status(QStringLiteral("disconnected"), 2500);
+  post_arduino_status(translate(QStringLiteral("status_disconnected")), 2500);
   emit connection_changed(false);
 }
 
@@ -320,7 +321,7 @@ void BoardController::refresh_cut_out_text() {
 }
 
 void BoardController::refresh_com_label() {
-  var_com_label.set(board_name_ + QStringLiteral("  ") +
+  var_com_label.set(shown_name() + QStringLiteral("  ") +
                     translate(QStringLiteral("label_com_hash"), QStringLiteral("COM #")));
 }
 
@@ -369,8 +370,7 @@ void BoardController::on_link_event(const LinkEvent& event) {
       feedback_seen_[1] = false;
     }
     QMetaObject::invokeMethod(
-        this, [this, text = event.text, opened] { on_link_status(text, opened); },
-        Qt::QueuedConnection);
+        this, [this, event] { on_link_status(event); }, Qt::QueuedConnection);
     return;
   }
   // Listing the ports touches the system's device registry: done here, on the worker's thread,
@@ -379,14 +379,15 @@ void BoardController::on_link_event(const LinkEvent& event) {
   const QList<PresentPort> ports = env_.serial_ports ? env_.serial_ports() : present_serial_ports();
   QMetaObject::invokeMethod(
       this,
-      [this, text = event.text, problem, ports] {
-        connection_line_.show_connect_error(text, problem, ports);
+      [this, event, problem, ports] {
+        connection_line_.show_connect_error(connection_line_.link_text(event), problem, ports);
       },
       Qt::QueuedConnection);
 }
 
-void BoardController::on_link_status(const QString& text, bool opened) {
-  connection_line_.show_link_status(text, opened, connected_);
+void BoardController::on_link_status(const LinkEvent& event) {
+  const bool opened = event.kind == LinkEvent::Kind::kOpened;
+  connection_line_.show_link_status(connection_line_.link_text(event), opened, connected_);
   if (connected_ && opened) on_link_opened();
 }
 
@@ -429,7 +430,7 @@ QString BoardController::stop_and_hold() {
                            .arg(code, held.isEmpty() ? QStringLiteral("none") : held.join(u' ')));
   const QString line =
       fill(translate(QStringLiteral("stop_all_board")),
-           {{QStringLiteral("board"), board_name_}, {QStringLiteral("mode"), shown}});
+           {{QStringLiteral("board"), shown_name()}, {QStringLiteral("mode"), shown}});
   post_arduino_status(line);
   return line;
 }

@@ -206,7 +206,7 @@ class BoardController : public QObject, public BoardContext {
   void on_link_opened();
   void start_reading_the_board(const QString& why, bool after_outage = false);
   bool refuse_port_held_elsewhere(const QString& port);
-  void on_link_status(const QString& text, bool opened);
+  void on_link_status(const LinkEvent& event);
   void wire_parts();
   void refresh_silence();
 

@@ -4,11 +4,12 @@
 
 namespace velmarin {
 
-// Result of reading the COM-number entry: the port name ("COM7") or the error text to show.
+// Result of reading the COM-number entry: the port name ("COM7") or the string-table key of the
+// error to show (com_enter_number, com_out_of_range).
 struct ParsedCom {
   QString port;
-  QString error;
-  bool ok() const { return error.isEmpty(); }
+  QString error_key;
+  bool ok() const { return error_key.isEmpty(); }
 };
 
 // Trims blanks; the rest must be decimal digits forming a number in 1..256. "007" gives COM7.

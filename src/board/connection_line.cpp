@@ -11,17 +11,42 @@ ConnectionLine::ConnectionLine(BoardContext& board, Fields fields, MotorTelemetr
                                MotorTelemetry& m2)
     : board_(board), fields_(fields), m1_(m1), m2_(m2) {}
 
+QString ConnectionLine::connected_text(const QString& port, int baud) const {
+  QString com = port;
+  if (com.startsWith(QStringLiteral("COM"))) com = com.mid(3);
+  return fill(board_.translate(QStringLiteral("conn_connected"),
+                               QStringLiteral("{board}: CONNECTED COM{com} @ {baud}")),
+              {{QStringLiteral("board"), board_.shown_name()},
+               {QStringLiteral("com"), com},
+               {QStringLiteral("baud"), QString::number(baud)}});
+}
+
+QString ConnectionLine::link_text(const LinkEvent& event) const {
+  const char* key = nullptr;
+  switch (event.kind) {
+    case LinkEvent::Kind::kOpened:
+      // An opening reported after a disconnect no longer has a port to name.
+      if (board_.connection_port().isEmpty()) return event.text;
+      return connected_text(board_.connection_port(), board_.connection_baud());
+    case LinkEvent::Kind::kOpenFailed:
+      key = "conn_open_failed";
+      break;
+    case LinkEvent::Kind::kIoError:
+      key = "conn_io_error";
+      break;
+    case LinkEvent::Kind::kClosed:
+      key = "conn_link_closed";
+      break;
+  }
+  return fill(board_.translate(QLatin1String(key)),
+              {{QStringLiteral("board"), board_.shown_name()}, {"reason", event.detail}});
+}
+
 void ConnectionLine::show_state(ConnectionState state, const QString& port, int baud) {
-  const QString& name = board_.board_name();
+  const QString name = board_.shown_name();
   QString text;
   if (state == ConnectionState::kConnected && !port.isEmpty()) {
-    QString com = port;
-    if (com.startsWith(QStringLiteral("COM"))) com = com.mid(3);
-    text = fill(board_.translate(QStringLiteral("conn_connected"),
-                                 QStringLiteral("{board}: CONNECTED COM{com} @ {baud}")),
-                {{QStringLiteral("board"), name},
-                 {QStringLiteral("com"), com},
-                 {QStringLiteral("baud"), QString::number(baud)}});
+    text = connected_text(port, baud);
   } else if (state == ConnectionState::kDisconnected) {
     text = fill(board_.translate(QStringLiteral("conn_disconnected"),
                                  QStringLiteral("{board}: disconnected")),
@@ -35,7 +60,7 @@ void ConnectionLine::show_state(ConnectionState state, const QString& port, int 
 }
 
 void ConnectionLine::show_refusal(const QString& why) {
-  fields_.line.set(board_.board_name() + QStringLiteral(": ") + why);
+  fields_.line.set(board_.shown_name() + QStringLiteral(": ") + why);
   connect_failed_ = true;
 }
 

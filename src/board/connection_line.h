@@ -11,6 +11,7 @@
 #include "common/observable_int.h"
 #include "common/observable_text.h"
 #include "link/frame.h"
+#include "link/link_event.h"
 #include "link/port_diagnosis.h"
 
 namespace velmarin {
@@ -35,6 +36,9 @@ class ConnectionLine : public QObject {
   void show_state(ConnectionState state, const QString& port, int baud);
   // A connect refused before any port was touched ("Board 1: <why>").
   void show_refusal(const QString& why);
+  // The line for the link's report in the user's language ("Płytka 1: BŁĄD WE/WY: …"); the
+  // worker's own `text` stays English for the logs.
+  QString link_text(const LinkEvent& event) const;
   // The link's own report (CONNECTED, IO ERROR, DISCONNECTED); `connected`: the user's connection
   // still stands, so an opened port is watched for silence.
   void show_link_status(const QString& text, bool opened, bool connected);
@@ -58,6 +62,8 @@ class ConnectionLine : public QObject {
   void forget_cut_out();
 
  private:
+  QString connected_text(const QString& port, int baud) const;
+
   BoardContext& board_;
   Fields fields_;
   MotorTelemetry& m1_;

@@ -191,7 +191,7 @@ void MotionLoop::tick_and_log(const MotionSnapshot& snap, const UdpTargets& udp,
     TickRow row;
     row.ts_ms = static_cast<qint64>(wall * 1000.0);
     row.ui_t = wall - panel_start_wall_;
-    row.mode = snap.mode_display;
+    row.mode = snap.mode_code;  // the same in every language
     row.a = r.a;
     row.b = r.b;
     row.fb1_raw = board_.feedback_raw(1);

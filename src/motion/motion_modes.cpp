@@ -228,7 +228,6 @@ void MotionModes::sync_motion_state_from_ui() {
   std::unique_lock lock(shared_.motion_lock);
   shared_.snapshot.armed_epoch = armed_epoch_;
   shared_.snapshot.armed_at = armed_at_;
-  shared_.snapshot.mode_display = display;
   shared_.snapshot.mode_code = code;
   shared_.snapshot.clip1 = clip1;
   shared_.snapshot.clip2 = clip2;

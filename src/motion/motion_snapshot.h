@@ -11,8 +11,7 @@ namespace velmarin {
 // parses a user-interface text: everything here is already a number.
 struct MotionSnapshot {
   QString mode_code = QStringLiteral("monitor");
-  QString mode_display;  // the selector's text; the loop only hands it to the tick log
-  int clip1 = 0;         // Clip Input of each motor as it stands in the tuning editor
+  int clip1 = 0;  // Clip Input of each motor as it stands in the tuning editor
   int clip2 = 0;
   int manual_a = 512;
   int manual_b = 512;

@@ -14,7 +14,7 @@ namespace velmarin {
 struct TickRow {
   qint64 ts_ms = 0;   // wall clock, ms since the Unix epoch
   double ui_t = 0.0;  // wall seconds since the panel was created
-  QString mode;       // the mode's name as shown
+  QString mode;       // the mode's code ("sine"), not its translated name
   std::optional<int> a;
   std::optional<int> b;
   int fb1_raw = 0;

@@ -10,11 +10,10 @@
 #include "common/log_dir.h"
 #include "common/whole_file.h"
 #include "i18n/strings.h"
+#include "motion/modes.h"
 
 namespace velmarin {
 namespace {
-
-const QString kFilter = QStringLiteral("INI files (*.ini);;All files (*.*)");
 
 // The per-motor keys in the order of ParamFields::motor_fields (the file says limit, deadzone
 // and pid_div where the parameter keys say lim, dead and fpid_div).
@@ -64,8 +63,9 @@ void add_board_sections(IniDocument& doc, BoardController& b) {
   }
   ModeSettings& m = b.mode_settings();
   IniSection* modes = doc.add_section(base + QStringLiteral(".Modes"));
-  const QString mode = b.var_mode.get().trimmed();
-  add(modes, "last_mode", mode.isEmpty() ? QStringLiteral("Monitor") : mode);
+  // The mode's English name whatever the window's language, so that a file reads the same
+  // everywhere.
+  add(modes, "last_mode", code_to_display(b.modes().current_code(), QStringLiteral("en")));
   add(modes, "manual_t1", QString::number(m.var_manual_t1.get()));
   add(modes, "manual_t2", QString::number(m.var_manual_t2.get()));
   for (const ModeText& t : kModeTexts) add(modes, t.key, (m.*t.field).get());
@@ -153,7 +153,7 @@ void apply_board_load(const BoardLoad& load, const QString& file) {
     if (load.range2) b.mode_settings().var_motion_range2.set(*load.range2);
   }
   b.changes().note_ini_loaded();
-  b.post_profile_status(QStringLiteral("Loaded: ") + file);
+  b.post_profile_status(fill(b.translate(QStringLiteral("ini_loaded_status")), {{"file", file}}));
   b.write_apply_safe_log(
       QStringLiteral("INI_LOAD path=%1 baseline=%2")
           .arg(file, b.changes().has_baseline() ? QStringLiteral("yes") : QStringLiteral("no")));
@@ -173,7 +173,8 @@ std::optional<QByteArray> read_whole_file(const BoardSet& boards, const QString&
       *error = fill(boards.translate(QStringLiteral("ini_not_regular_file")), {{"file", path}});
       break;
     case ReadRefusal::kTooLarge:
-      *error = QStringLiteral("the file is larger than %1 bytes").arg(limit);
+      *error =
+          fill(boards.translate(QStringLiteral("ini_too_large")), {{"n", QString::number(limit)}});
       break;
     case ReadRefusal::kCannotOpen:
     case ReadRefusal::kReadFailed:
@@ -226,10 +227,11 @@ IniDocument AllBoardsIni::collect_all_ini(const std::optional<BoardList>& boards
 }
 
 bool AllBoardsIni::save_all_profiles_prompt(const std::optional<BoardList>& boards) {
-  const QString path =
-      prompter_.save_file_name(boards_.translate(QStringLiteral("ini_save_all_title"),
-                                                 QStringLiteral("Save INI (all Arduino)")),
-                               app_name_ + QStringLiteral(".ini"), kFilter, QStringLiteral("ini"));
+  const QString path = prompter_.save_file_name(
+      boards_.translate(QStringLiteral("ini_save_all_title"),
+                        QStringLiteral("Save INI (all Arduino)")),
+      app_name_ + QStringLiteral(".ini"), boards_.translate(QStringLiteral("ini_file_filter")),
+      QStringLiteral("ini"));
   if (path.isEmpty()) return false;
   return save_all_profiles_to(path, boards);
 }
@@ -252,22 +254,25 @@ bool AllBoardsIni::save_all_profiles_to(const QString& path,
     error = QString::fromLocal8Bit(e.what());
   }
   if (!saved) {
-    prompter_.error(QStringLiteral("INI"),
-                    QStringLiteral("Nie udało się zapisać pliku INI: ") + error);
+    prompter_.error(
+        QStringLiteral("INI"),
+        fill(boards_.translate(QStringLiteral("ini_save_failed")), {{"reason", error}}));
     return false;
   }
   const QString file = file_name_of(path);
   for (BoardController* b : written) {
     b->changes().note_editor_captured();
-    b->post_profile_status(QStringLiteral("Saved: ") + file);
+    b->post_profile_status(
+        fill(b->translate(QStringLiteral("ini_saved_status")), {{"file", file}}));
     b->write_apply_safe_log(QStringLiteral("INI_SAVE path=") + file);
   }
   return true;
 }
 
 void AllBoardsIni::load_all_profiles_prompt() {
-  const QString path = prompter_.open_file_name(QStringLiteral("Wczytaj INI (wszystkie Arduino)"),
-                                                QString(), kFilter);
+  const QString path =
+      prompter_.open_file_name(boards_.translate(QStringLiteral("ini_load_all_title")), QString(),
+                               boards_.translate(QStringLiteral("ini_file_filter")));
   if (!path.isEmpty()) load_all_profiles_from(path);
 }
 
@@ -294,8 +299,9 @@ bool AllBoardsIni::load_all_profiles_from(const QString& path) {
     }
   }
   if (!doc) {
-    prompter_.error(QStringLiteral("INI"),
-                    QStringLiteral("Nie udało się wczytać pliku INI: ") + error);
+    prompter_.error(
+        QStringLiteral("INI"),
+        fill(boards_.translate(QStringLiteral("ini_load_failed")), {{"reason", error}}));
     return false;
   }
   const QString file = file_name_of(path);

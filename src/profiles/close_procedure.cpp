@@ -17,7 +17,7 @@ void shutdown_motion(BoardController& board) {
 }
 
 EepromSavePlan plan_for(BoardController& board) {
-  return plan_eeprom_save(board.board_name(), board.has_worker(), board.changes().baseline(),
+  return plan_eeprom_save(board.shown_name(), board.has_worker(), board.changes().baseline(),
                           collect_params(board.params()));
 }
 
@@ -127,7 +127,7 @@ CloseChanges::Counts CloseChanges::save_eeprom_of(const std::vector<PlannedSave>
                           fill(tr("eeprom_review_moved",
                                   "{board}: its values changed after you "
                                   "confirmed; nothing was sent to it."),
-                               {{QStringLiteral("board"), s.board->board_name()}}));
+                               {{QStringLiteral("board"), s.board->shown_name()}}));
       } else {
         ok = s.board->commands().save_eeprom(false);
       }

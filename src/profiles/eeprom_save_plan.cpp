@@ -22,7 +22,7 @@ EepromSavePlan plan_eeprom_save(const QString& board, bool connected,
     plan.kind = EepromSavePlan::Kind::kNotConnected;
   } else if (!editor.errors.isEmpty()) {
     plan.kind = EepromSavePlan::Kind::kInvalidEditor;
-    plan.invalid = editor.errors;
+    plan.invalid = editor.problems;
   } else if (!baseline) {
     plan.kind = EepromSavePlan::Kind::kNoBaseline;
   } else {
@@ -56,9 +56,13 @@ QStringList board_lines(const EepromSavePlan& p,
       return {line("eeprom_review_not_connected")};
     case EepromSavePlan::Kind::kNoBaseline:
       return {line("eeprom_review_no_baseline")};
-    case EepromSavePlan::Kind::kInvalidEditor:
+    case EepromSavePlan::Kind::kInvalidEditor: {
+      QStringList invalid;
+      for (const ParamProblem& problem : p.invalid)
+        invalid << fill_list(text(problem.key), problem.values);
       return {fill(text(QStringLiteral("eeprom_review_invalid")),
-                   {board, {QStringLiteral("fields"), p.invalid.join(QStringLiteral("; "))}})};
+                   {board, {QStringLiteral("fields"), invalid.join(QStringLiteral("; "))}})};
+    }
     case EepromSavePlan::Kind::kSend:
       break;
   }

@@ -32,7 +32,7 @@ struct EepromSavePlan {
   Kind kind = Kind::kSend;
   std::vector<ParamChange> sent;      // before "sav"
   std::vector<ParamChange> left_out;  // risky: not sent, still pending afterwards
-  QStringList invalid;                // the editor's validation errors
+  QList<ParamProblem> invalid;        // the editor's validation errors
   friend bool operator==(const EepromSavePlan&, const EepromSavePlan&) = default;
 
   // The save would touch or leave behind something the user has not applied: worth a review.

@@ -78,8 +78,7 @@ void BoardPanel::build_layout() {
   frame_layout_->addWidget(left_scroll_, 0, 0);
   frame_layout_->addWidget(build_right_column(), 0, 1);
 
-  auto* foot = muted_label(
-      QStringLiteral("Baud: 500000 | Telemetry: rd A/B + rd a/b | 2 motors per board"), this);
+  auto* foot = host_.bindings().bind(muted_label({}, this), QStringLiteral("foot_serial"));
   foot->setContentsMargins(12, 0, 12, 10);
   outer->addWidget(foot);
 

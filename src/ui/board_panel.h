@@ -43,7 +43,7 @@ class BoardPanel : public QWidget {
 
   // Height of the charts above the tuning card, in pixels (the splitter's upper pane). Setting
   // it keeps at least kMinPlotHeight for the charts and 120 pixels for the tuning card.
-  static constexpr int kMinPlotHeight = 60;
+  static constexpr int kMinPlotHeight = 120;  // the series card and two readable charts
   int plot_height() const;
   void set_plot_height(int height);
 

@@ -86,7 +86,7 @@ QWidget* CloseChangesDialog::build_table() {
   int r = 1;
   for (std::size_t i = 0; i < logic_.rows().size(); ++i, ++r) {
     const CloseChanges::Row& row = logic_.rows()[i];
-    auto* check = new QCheckBox(row.board->board_name(), table);
+    auto* check = new QCheckBox(row.board->shown_name(), table);
     check->setChecked(row.selected);
     connect(check, &QCheckBox::toggled, this, [this, i](bool on) { logic_.set_selected(i, on); });
     checks_.push_back(check);

@@ -215,8 +215,8 @@ QWidget* ModeCard::build_manual_frame() {
 }
 
 QWidget* ModeCard::build_generator_frame() {
-  // Plain labelled frame; its field labels are fixed texts in both languages.
-  generator_frame_ = new QGroupBox(QStringLiteral("Sine target generator (A/B)"), mode_panel_);
+  // Plain labelled frame, titled by the generator mode shown (see show_mode).
+  generator_frame_ = new QGroupBox(mode_panel_);
   generator_frame_->setObjectName(QStringLiteral("generator_frame"));
   auto* v = new QVBoxLayout(generator_frame_);
   v->addLayout(build_generator_grid());
@@ -237,9 +237,8 @@ QWidget* ModeCard::build_generator_frame() {
   buttons->addWidget(stop, 0, Qt::AlignLeft);
   buttons->addWidget(centers, 0, Qt::AlignLeft);
   v->addLayout(buttons);
-  auto* note = muted_label(
-      QStringLiteral("Safety: targets are clamped to 0..1023; app sends at ~50 Hz only in Sine."),
-      generator_frame_);
+  auto* note =
+      host_.bindings().bind(muted_label({}, generator_frame_), QStringLiteral("gen_safety_note"));
   note->setWordWrap(true);
   note->setMaximumWidth(520);
   v->addWidget(note);
@@ -252,19 +251,25 @@ QGridLayout* ModeCard::build_generator_grid() {
   grid->setColumnStretch(1, 1);
   grid->setHorizontalSpacing(10);
   ModeSettings& m = board_.mode_settings();
-  auto entry = [&](int row, const char* label, ObservableText& value) {
-    grid->addWidget(new QLabel(QLatin1String(label), generator_frame_), row, 0);
+  // Each label names its control for a screen reader too, in the same language.
+  auto label = [&](int row, const char* key, QWidget* control) {
+    grid->addWidget(host_.bindings().bind(new QLabel(generator_frame_), QLatin1String(key)), row,
+                    0);
+    host_.bindings().add(control, QLatin1String(key), QString(), [](QObject* w, const QString& t) {
+      static_cast<QWidget*>(w)->setAccessibleName(t);
+    });
+  };
+  auto entry = [&](int row, const char* key, ObservableText& value) {
     auto* e = new QLineEdit(generator_frame_);
     e->setFixedWidth(char_width(e, 10) + 14);
-    e->setAccessibleName(QLatin1String(label));
+    label(row, key, e);
     bind_entry(e, value);
     grid->addWidget(e, row, 1, Qt::AlignLeft);
   };
-  auto range = [&](int row, const char* label, ObservableInt& value) {
-    grid->addWidget(new QLabel(QLatin1String(label), generator_frame_), row, 0);
+  auto range = [&](int row, const char* key, ObservableInt& value) {
     auto* cell = new QHBoxLayout();
     QSlider* s = bound_slider(value, 100, generator_frame_);
-    s->setAccessibleName(QLatin1String(label));
+    label(row, key, s);
     auto* percent = new QLabel(generator_frame_);
     percent->setFixedWidth(char_width(percent, 5));
     auto show = [percent](int p) { percent->setText(QString::number(p) + QLatin1Char('%')); };
@@ -274,23 +279,25 @@ QGridLayout* ModeCard::build_generator_grid() {
     cell->addWidget(percent);
     grid->addLayout(cell, row, 1);
   };
-  entry(0, "Freq [Hz]", m.v_sine_freq_hz);
-  entry(1, "Amp M1", m.v_sine_amp1);
-  entry(2, "Amp M2", m.v_sine_amp2);
-  range(3, "Range M1", m.var_motion_range1);
-  range(4, "Range M2", m.var_motion_range2);
+  entry(0, "gen_freq", m.v_sine_freq_hz);
+  entry(1, "gen_amp_m1", m.v_sine_amp1);
+  entry(2, "gen_amp_m2", m.v_sine_amp2);
+  range(3, "gen_range_m1", m.var_motion_range1);
+  range(4, "gen_range_m2", m.var_motion_range2);
   auto* line = new QFrame(generator_frame_);
   line->setFrameShape(QFrame::HLine);
   grid->addWidget(line, 5, 0, 1, 2);
-  entry(6, "Center M1", m.v_sine_center1);
-  entry(7, "Center M2", m.v_sine_center2);
-  entry(8, "Phase M2 [deg]", m.v_sine_phase2_deg);
+  entry(6, "gen_center_m1", m.v_sine_center1);
+  entry(7, "gen_center_m2", m.v_sine_center2);
+  entry(8, "gen_phase_m2", m.v_sine_phase2_deg);
   return grid;
 }
 
 void ModeCard::show_mode(const QString& code) {
   manual_frame_->setVisible(code == QLatin1String("manual"));
   generator_frame_->setVisible(is_generator_code(code));
+  if (is_generator_code(code))
+    generator_frame_->setTitle(host_.translate(QStringLiteral("gen_title_") + code));
   udp_status_->setVisible(code == QLatin1String("udp"));
   description_->setText(host_.translate(MotionModes::description_key(code)));
   refresh_udp_status();

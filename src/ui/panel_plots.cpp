@@ -204,13 +204,15 @@ void PanelPlots::refresh_legends(TelemetryChart* chart) {
     chart->set_legend_names(board_.translate(QStringLiteral("legend_target")),
                             board_.translate(QStringLiteral("legend_feedback")),
                             board_.translate(QStringLiteral("legend_pwm")));
+    chart->set_titles(board_.translate(QStringLiteral("chart_motor1")),
+                      board_.translate(QStringLiteral("chart_motor2")));
   });
 }
 
 void PanelPlots::refresh_window_texts() {
   if (!window_) return;
   best_effort(lcUi(), "retitling the plots window", [&] {
-    window_->setWindowTitle(board_.board_name() + QStringLiteral(" — ") +
+    window_->setWindowTitle(board_.shown_name() + QStringLiteral(" — ") +
                             board_.translate(QStringLiteral("popup_plots_title")));
     window_->toggle_button()->setText(board_.translate(show_embedded_
                                                            ? QStringLiteral("btn_hide_embedded")

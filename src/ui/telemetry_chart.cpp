@@ -163,6 +163,12 @@ void TelemetryChart::set_legend_names(const QString& target, const QString& feed
   request_redraw();
 }
 
+void TelemetryChart::set_titles(const QString& motor1, const QString& motor2) {
+  charts_[0].title->setText(motor1);
+  charts_[1].title->setText(motor2);
+  request_redraw();
+}
+
 void TelemetryChart::rebuild_legends() {
   for (Chart& c : charts_) {
     c.legend->clearItems();
@@ -205,7 +211,7 @@ void TelemetryChart::lay_out_axes() {
   // than one line of text, so the chart gives up those pixels rather than cut the title off.
   const int title_room =
       std::max(QFontMetrics(charts_[0].title->font()).height(), legend_height()) + 2;
-  if (rects[0].top() < title_room && rects[0].height() > 2 * title_room) {
+  if (rects[0].top() < title_room && rects[0].height() > title_room) {
     rects[0].setTop(title_room);
   }
   // The same for the value labels on a narrow figure: "1000" must fit left of the charts.

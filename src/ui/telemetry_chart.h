@@ -34,6 +34,9 @@ class TelemetryChart : public QCustomPlot {
   void set_series_visible(Series s, bool on);
   bool series_visible(Series s) const { return visible_[s]; }
   void set_legend_names(const QString& target, const QString& feedback, const QString& pwm);
+  // The titles above the charts, motor 1's and motor 2's.
+  void set_titles(const QString& motor1, const QString& motor2);
+  QString title_of(int motor) const { return charts_[motor - 1].title->text(); }
   void request_redraw() { replot(rpQueuedReplot); }
   // Removes every drawn point: a new connection starts with empty charts.
   void clear_data();

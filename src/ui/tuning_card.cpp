@@ -152,7 +152,7 @@ void TuningCard::wheelEvent(QWheelEvent* event) {
 }
 
 void TuningCard::update_invalid() {
-  invalid_ = invalid_fields(board_.params());
+  invalid_ = invalid_fields(board_.params(), board_.language());
   for (const Cell& c : cells_) {
     set_style_property(c.entry, theme::kInvalidProperty, invalid_.contains(c.field));
     // Assistive technology hears the reason too; the hover tooltip asks hint_for when it shows.
@@ -207,6 +207,7 @@ void TuningCard::refresh_accessible_names() {
     c.reset->setAccessibleName(name("a11y_restore"));
     c.inc->setAccessibleName(name("a11y_increase"));
   }
+  update_invalid();  // the descriptions say why a value is invalid, in the same language
 }
 
 QWidget* TuningCard::build_grid() {

@@ -29,8 +29,8 @@ class TuningCard : public QGroupBox {
   ~TuningCard() override;
 
   void refresh_caption();
-  // The names a screen reader says for each cell ("Kp, motor 1", "Decrease Kp, motor 1"), in the
-  // current language.
+  // The names a screen reader says for each cell ("Kp, motor 1", "Decrease Kp, motor 1"), and the
+  // reasons of invalid values in the entries' descriptions and tooltips, in the current language.
   void refresh_accessible_names();
   ScrollHost* scroll_host() const { return scroll_; }
 

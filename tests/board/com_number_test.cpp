@@ -6,8 +6,8 @@ namespace velmarin {
 namespace {
 
 TEST(ComNumber, EntryTable) {
-  const QString not_a_number = "Wpisz sam numer COM (np. 7)";
-  const QString out_of_range = "Numer COM poza zakresem (1..256)";
+  const QString not_a_number = "com_enter_number";
+  const QString out_of_range = "com_out_of_range";
   const std::vector<std::tuple<QString, QString, QString>> cases = {
       {" 12 ", "COM12", ""},
       {"007", "COM7", ""},
@@ -27,7 +27,7 @@ TEST(ComNumber, EntryTable) {
   for (const auto& [text, port, error] : cases) {
     const ParsedCom parsed = parse_com_number(text);
     EXPECT_EQ(parsed.port, port) << "'" << text << "'";
-    EXPECT_EQ(parsed.error, error) << "'" << text << "'";
+    EXPECT_EQ(parsed.error_key, error) << "'" << text << "'";
   }
 }
 

@@ -206,7 +206,7 @@ TEST_F(ApplyOnTheWire, BoardCommandsSendTheirFramesAndNothingElse) {
   b_.f().v_fpwm_khz.set("80");
   EXPECT_TRUE(frames_of([&] { EXPECT_FALSE(b_.board->commands().apply_full()); }).empty());
   ASSERT_NE(b_.prompter.last(), nullptr);
-  EXPECT_EQ(b_.prompter.last()->text, "Fpwm (kHz): zakres 1..60");
+  EXPECT_EQ(b_.prompter.last()->text, "Fpwm (kHz): range 1..60");
 }
 
 // While the board is unplugged every command is refused and the user is told; nothing of it

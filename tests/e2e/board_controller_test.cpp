@@ -44,10 +44,85 @@ TEST_F(Controller, BadComEntryIsRefusedAndNothingChanges) {
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].kind, "error");
   EXPECT_EQ(prompter_.asked[0].title, "COM");
-  EXPECT_EQ(prompter_.asked[0].text, "Wpisz sam numer COM (np. 7)");
+  EXPECT_EQ(prompter_.asked[0].text, "Enter the COM number only (e.g. 7)");
   EXPECT_FALSE(board_.connected());
   EXPECT_FALSE(board_.has_worker());
   EXPECT_EQ(board_.var_conn.get(), "Board 1: idle");
+}
+
+// What the user reads follows the language, switched at run time; the board's own name, which
+// file names and logs use, does not.
+TEST(ControllerLanguage, ComRefusalsAndTheBoardsNameFollowTheLanguage) {
+  test::TempLogs logs;
+  test::ScriptedPrompter prompter;
+  QString lang = "pl";
+  BoardController board(
+      "Board 2",
+      BoardEnvironment{&prompter, [&] { return lang; }, {}, WorkerTiming::real(), {}, {}, nullptr});
+  struct Case {
+    const char* lang;
+    const char* entry;
+    const char* refusal;
+    const char* line;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"pl", "7a", "Wpisz sam numer COM (np. 7)", "Płytka 2: bezczynny", "Płytka 2  COM #"},
+      {"pl", "300", "Numer COM poza zakresem (1..256)", "Płytka 2: bezczynny", "Płytka 2  COM #"},
+      {"en", "7a", "Enter the COM number only (e.g. 7)", "Board 2: idle", "Board 2  COM #"},
+      {"en", "0", "COM number out of range (1..256)", "Board 2: idle", "Board 2  COM #"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.entry);
+    lang = c.lang;
+    board.refresh_connection_text();
+    board.refresh_com_label();
+    prompter.clear();
+    board.var_com_num.set(c.entry);
+    board.connect();
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].text, QString::fromUtf8(c.refusal));
+    EXPECT_FALSE(board.has_worker());
+    EXPECT_EQ(board.var_conn.get(), QString::fromUtf8(c.line));
+    EXPECT_EQ(board.var_com_label.get(), QString::fromUtf8(c.label));
+    EXPECT_EQ(board.board_name(), "Board 2");
+    EXPECT_TRUE(board.apply_safe_log().path().endsWith("apply_safe_Board_2.log"));
+  }
+}
+
+// A Polish window shows "Trójkąt" and the link's lines in Polish; the tick log names the mode by
+// its code all the same, so that logs read alike whatever language wrote them.
+TEST(ControllerLanguage, PolishLinkLinesAndATickLogThatNamesTheModeByItsCode) {
+  test::TempLogs logs;
+  test::PortDir ports;  // no board: the worker keeps trying, and every tick leaves a row
+  test::ScriptedPrompter prompter;
+  BoardController board("Board 3", BoardEnvironment{&prompter,
+                                                    [] { return QStringLiteral("pl"); },
+                                                    {},
+                                                    WorkerTiming::real(),
+                                                    {},
+                                                    {},
+                                                    nullptr});
+  board.var_mode.set(QString::fromUtf8("Trójkąt"));
+  board.modes().on_mode_changed(false);
+  ASSERT_EQ(board.modes().current_code(), "triangle");
+  board.var_com_num.set("12");
+  board.connect();
+  EXPECT_TRUE(test::wait_until([&] {
+    return board.var_conn.get().startsWith(QString::fromUtf8("Płytka 3: BŁĄD POŁĄCZENIA: "));
+  }));
+  const QString path = board.motion().tick_log().path();
+  ASSERT_TRUE(test::wait_until([&] { return test::file_lines(path).size() >= 5; }));
+  board.disconnect();
+  EXPECT_TRUE(test::wait_until(
+      [&] { return board.var_conn.get() == QString::fromUtf8("Płytka 3: ROZŁĄCZONO"); }));
+  int rows = 0;
+  for (const QString& line : test::file_lines(path)) {
+    if (line.startsWith(u'#') || line.startsWith(QStringLiteral("ts_ms"))) continue;
+    EXPECT_EQ(line.section(u',', 2, 2), "triangle") << line.toStdString();
+    ++rows;
+  }
+  EXPECT_GE(rows, 3);
 }
 
 TEST_F(Controller, ConnectToAMissingPortStaysConnectedAndReportsConnectErrors) {

@@ -82,7 +82,8 @@ TEST_F(ConnectError, APortHeldByAnotherTabSaysSo) {
   ASSERT_TRUE(test::wait_until([&] { return first.worker() && first.worker()->port_open(); }));
   language_ = QStringLiteral("pl");
   BoardController& second = add_board("Board 2", 31);
-  ASSERT_TRUE(wait_for_text(second, "CONNECT ERROR"));
+  ASSERT_TRUE(wait_for_text(second, QString::fromUtf8("Płytka 2: BŁĄD POŁĄCZENIA: ")))
+      << second.var_conn.get();
   EXPECT_TRUE(second.var_conn.get().contains(
       " — Port jest zajęty przez inny program lub inną kartę: zamknij go tam. — "))
       << second.var_conn.get();

@@ -82,6 +82,7 @@ const QStringList kExpectedKeys = {
     "tt_read_back",
     "read_back_title",
     "read_back_offline",
+    "foot_serial",
     "read_back_discard",
     "note_clip_raised",
     "popup_series_title",
@@ -270,6 +271,56 @@ const QStringList kExpectedKeys = {
     "udp_ignored_too_large",
     "udp_ignored_missing_field",
     "udp_ignored_not_number",
+    "com_enter_number",
+    "com_out_of_range",
+    "board_name_n",
+    "conn_open_failed",
+    "conn_io_error",
+    "conn_link_closed",
+    "status_connected",
+    "status_disconnected",
+    "ini_load_all_title",
+    "ini_file_filter",
+    "ini_save_failed",
+    "ini_load_failed",
+    "ini_too_large",
+    "ini_loaded_status",
+    "ini_saved_status",
+    "param_not_int",
+    "param_out_of_range",
+    "param_dependency",
+    "field_not_int",
+    "field_out_of_range",
+    "chart_motor1",
+    "chart_motor2",
+    "gen_title_sine",
+    "gen_title_triangle",
+    "gen_title_square",
+    "gen_title_motion",
+    "gen_freq",
+    "gen_amp_m1",
+    "gen_amp_m2",
+    "gen_range_m1",
+    "gen_range_m2",
+    "gen_center_m1",
+    "gen_center_m2",
+    "gen_phase_m2",
+    "gen_safety_note",
+    "fw_source_override",
+    "fw_source_bundled",
+    "fw_detected",
+    "fw_override_invalid",
+    "fw_open_folder",
+    "fw_export",
+    "fw_download",
+    "fw_notice",
+    "fw_exported",
+    "fw_export_failed",
+    "fw_zip_missing",
+    "fw_download_title",
+    "fw_zip_filter",
+    "fw_saved",
+    "fw_save_failed",
 };
 
 QSet<QString> placeholders(const QString& text) {
@@ -280,7 +331,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 256);
+  ASSERT_EQ(kExpectedKeys.size(), 307);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -295,10 +346,11 @@ TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
 
 TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
   const QSet<QString> known = {
-      "address", "age",     "baud", "board",  "boards", "changes", "com",   "command", "fail",
-      "field",   "fields",  "file", "format", "held",   "holder",  "items", "key",     "keys",
-      "mode",    "n",       "ok",   "pair",   "param",  "path",    "port",  "ports",   "problems",
-      "reason",  "section", "sent", "source", "state",  "total",   "what"};
+      "address", "age",     "baud",   "board",  "boards", "changes", "com",      "command",
+      "fail",    "field",   "fields", "file",   "format", "held",    "hi",       "holder",
+      "items",   "key",     "keys",   "left",   "lo",     "mode",    "n",        "ok",
+      "op",      "pair",    "param",  "path",   "port",   "ports",   "problems", "reason",
+      "right",   "section", "sent",   "source", "state",  "total",   "what"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
@@ -313,6 +365,33 @@ TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
       EXPECT_TRUE(known.contains(name)) << name.toStdString();
     EXPECT_EQ(polish.count(u'\n'), english.count(u'\n'));
     EXPECT_FALSE(english.contains(QStringLiteral("\\n")));
+  }
+}
+
+// A Polish entry that reads as its English one is usually an English sentence left untranslated.
+// These are the same in both languages on purpose: names users know in English (see the
+// conventions at the top of the table), the series names, and texts made of placeholders,
+// numbers and units only.
+TEST(StringTable, PolishDiffersFromEnglishUnlessTheSameOnPurpose) {
+  const QSet<QString> same_on_purpose = {
+      // Words users know in English (the table's conventions).
+      "menu_help", "menu_manual", "menu_disclaimer", "disclaimer_title", "mode_monitor",
+      "label_com_hash",
+      // The mode's name as users know it; ExactTexts pins it.
+      "mode_udp_soon",
+      // "Start" is a Polish word too; the Polish texts ask the user to press "Start".
+      "btn_start_motion",
+      // The series names.
+      "popup_series_target", "popup_series_feedback", "popup_series_pwm", "legend_target",
+      "legend_feedback", "legend_pwm",
+      // Placeholders only.
+      "verify_problems"};
+  const auto& en = strings_table()[QStringLiteral("en")];
+  const auto& pl = strings_table()[QStringLiteral("pl")];
+  for (const QString& key : kExpectedKeys) {
+    const bool same = en.value(key) == pl.value(key);
+    EXPECT_EQ(same, same_on_purpose.contains(key))
+        << key.toStdString() << ": " << pl.value(key).toStdString();
   }
 }
 

@@ -39,7 +39,6 @@ TEST(MotionLoop, WaitsForAWorkerThenTicksAndStopsPromptly) {
   {
     std::lock_guard lock(shared.motion_lock);
     shared.snapshot.mode_code = "sine";
-    shared.snapshot.mode_display = "Sine";
   }
   FakeBoard board;
   MotionLoop loop(shared, board, "Board 3", 0.0);
@@ -100,7 +99,6 @@ TEST(MotionLoop, FreshUdpPairIsSentAtOnceAtMostOneIn5ms) {
   {
     std::lock_guard lock(shared.motion_lock);
     shared.snapshot.mode_code = "udp";
-    shared.snapshot.mode_display = "UDP pass-through";
   }
   FakeBoard board;
   board.worker = true;

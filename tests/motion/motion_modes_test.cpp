@@ -44,7 +44,6 @@ TEST_F(MotionModesTest, PickingAGeneratorStartsGentlyFromTheMotorsPosition) {
   EXPECT_EQ(m().v_sine_center2.get(), "700");
   const MotionSnapshot s = snap();  // copied at once
   EXPECT_EQ(s.mode_code, "sine");
-  EXPECT_EQ(s.mode_display, "Sine");
   EXPECT_DOUBLE_EQ(s.sine_freq, 0.5);
   EXPECT_EQ(s.sine_c1, 300);
   EXPECT_EQ(s.sine_c2, 700);
@@ -123,7 +122,7 @@ TEST_F(MotionModesTest, TextsThatNameNoModeCountAsMonitor) {
   }
   board().var_mode.set("");
   board().modes().sync_motion_state_from_ui();
-  EXPECT_EQ(snap().mode_display, "Monitor");
+  EXPECT_EQ(snap().mode_code, "monitor");
 }
 
 TEST_F(MotionModesTest, LanguageSwitchKeepsTheMode) {

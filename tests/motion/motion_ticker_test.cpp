@@ -52,7 +52,6 @@ MotionSnapshot generator(const QString& code, double freq, int amp, int range, i
                          double phase_deg = 0, int clip = 0) {
   MotionSnapshot s;
   s.mode_code = code;
-  s.mode_display = code;
   s.sine_freq = freq;
   s.sine_amp1 = s.sine_amp2 = amp;
   s.range1 = s.range2 = range;

@@ -277,7 +277,7 @@ TEST_F(AllBoardsIniTest, AFileThatCannotBeReadOrParsedChangesNothing) {
     ASSERT_EQ(prompter_.asked.size(), 1u) << c.file;
     EXPECT_EQ(prompter_.asked[0].kind, "error");
     EXPECT_EQ(prompter_.asked[0].title, "INI");
-    EXPECT_TRUE(prompter_.asked[0].text.startsWith("Nie udało się wczytać pliku INI: "));
+    EXPECT_TRUE(prompter_.asked[0].text.startsWith("Could not load the INI file: "));
     EXPECT_TRUE(prompter_.asked[0].text.contains(QString::fromUtf8(c.reason)))
         << prompter_.asked[0].text.toStdString();
     EXPECT_EQ(all_states(), before) << c.file;
@@ -287,10 +287,13 @@ TEST_F(AllBoardsIniTest, AFileThatCannotBeReadOrParsedChangesNothing) {
   set_.language().set_language("pl");
   for (const auto& [file, reason] :
        {std::pair("long_value.ini", "wartość 'kp' w sekcji [Board1.Motor1] jest dłuższa niż 20"),
-        std::pair("many_sections.ini", "plik ma więcej niż 1000 sekcji")}) {
+        std::pair("many_sections.ini", "plik ma więcej niż 1000 sekcji"),
+        std::pair("huge.ini", "plik jest większy niż")}) {
     prompter_.clear();
     EXPECT_FALSE(ini_.load_all_profiles_from(path(file)));
     ASSERT_EQ(prompter_.asked.size(), 1u);
+    EXPECT_TRUE(
+        prompter_.asked[0].text.startsWith(QString::fromUtf8("Nie udało się wczytać pliku INI: ")));
     EXPECT_TRUE(prompter_.asked[0].text.contains(QString::fromUtf8(reason)))
         << prompter_.asked[0].text.toStdString();
   }
@@ -304,7 +307,7 @@ TEST_F(AllBoardsIniTest, AFailedSaveLeavesTheOldFileFlagsAndStatusAlone) {
   ASSERT_EQ(prompter_.asked.size(), 1u);
   EXPECT_EQ(prompter_.asked[0].kind, "error");
   EXPECT_EQ(prompter_.asked[0].title, "INI");
-  EXPECT_TRUE(prompter_.asked[0].text.startsWith("Nie udało się zapisać pliku INI: "));
+  EXPECT_TRUE(prompter_.asked[0].text.startsWith("Could not save the INI file: "));
   EXPECT_TRUE(prompter_.asked[0].text.contains("sine_amp1"));
   EXPECT_EQ(read_file(path("keep.ini")), "old contents\n");
   EXPECT_TRUE(board(2).changes().ui_dirty());
@@ -313,9 +316,11 @@ TEST_F(AllBoardsIniTest, AFailedSaveLeavesTheOldFileFlagsAndStatusAlone) {
 
   board(2).mode_settings().v_sine_amp1.set("50");
   prompter_.clear();
+  set_.language().set_language("pl");
   EXPECT_FALSE(ini_.save_all_profiles_to(path("no/such/folder/x.ini")));
   ASSERT_EQ(prompter_.asked.size(), 1u);
-  EXPECT_TRUE(prompter_.asked[0].text.startsWith("Nie udało się zapisać pliku INI: "));
+  EXPECT_TRUE(
+      prompter_.asked[0].text.startsWith(QString::fromUtf8("Nie udało się zapisać pliku INI: ")));
   EXPECT_TRUE(board(2).changes().ui_dirty());
 
   EXPECT_TRUE(ini_.save_all_profiles_to(path("keep.ini")));
@@ -335,18 +340,23 @@ TEST_F(AllBoardsIniTest, PromptsProposeTheFileAndCancellingDoesNothing) {
 
   ini_.load_all_profiles_prompt();
   EXPECT_EQ(prompter_.asked.back().kind, "open");
-  EXPECT_EQ(prompter_.asked.back().title, "Wczytaj INI (wszystkie Arduino)");
+  EXPECT_EQ(prompter_.asked.back().title, "Load INI (all Arduino)");
   EXPECT_EQ(prompter_.file_dialogs.back().filter, "INI files (*.ini);;All files (*.*)");
   EXPECT_FALSE(board(1).changes().ini_loaded_pending());
 
   set_.language().set_language("pl");
+  board(0).var_mode.set(QString::fromUtf8("Trójkąt"));  // as the Polish selector shows it
   prompter_.file_names = {path("chosen.ini")};
   EXPECT_TRUE(ini_.save_all_profiles_prompt());
   EXPECT_EQ(prompter_.asked.back().title, "Zapisz INI (wszystkie Arduino)");
-  EXPECT_TRUE(QFile::exists(path("chosen.ini")));
+  EXPECT_EQ(prompter_.file_dialogs.back().filter, "Pliki INI (*.ini);;Wszystkie pliki (*.*)");
+  // The file holds the mode's English name, whatever the window's language.
+  const QByteArray saved = test::lf_lines(read_file(path("chosen.ini")));
+  EXPECT_TRUE(saved.contains("[Board1.Modes]\nlast_mode = Triangle\n")) << saved.constData();
+  EXPECT_TRUE(saved.contains("[Board2.Modes]\nlast_mode = Monitor\n"));
   prompter_.file_names = {path("chosen.ini")};
   ini_.load_all_profiles_prompt();
-  EXPECT_EQ(prompter_.asked.back().title, "Wczytaj INI (wszystkie Arduino)") << "fixed text";
+  EXPECT_EQ(prompter_.asked.back().title, "Wczytaj INI (wszystkie Arduino)");
   EXPECT_TRUE(board(1).changes().ini_loaded_pending());
 }
 

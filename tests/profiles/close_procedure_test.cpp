@@ -185,11 +185,11 @@ TEST(EepromSaveReview, FollowsTheSavesOwnDecisionsAndSplitsSafeFromRiskyChanges)
     std::vector<ParamChange> left_out;
   };
   const Case cases[] = {
-      {"unchanged", true, base, {base, {}}, Kind::kSend, {}, {}},
+      {"unchanged", true, base, {base, {}, {}}, Kind::kSend, {}, {}},
       {"safe and risky",
        true,
        base,
-       {edited, {}},
+       {edited, {}, {}},
        Kind::kSend,
        {{"kp1", "400", "500"}, {"pwmmax1", "100", "200"}, {"lim2", "10", "20"}},
        {{"ks1", "10", "3"},
@@ -199,13 +199,19 @@ TEST(EepromSaveReview, FollowsTheSavesOwnDecisionsAndSplitsSafeFromRiskyChanges)
       {"key missing from the baseline",
        true,
        partial,
-       {base, {}},
+       {base, {}, {}},
        Kind::kSend,
        {{"clip2", "", "10"}},
        {}},
-      {"not connected", false, base, {edited, {}}, Kind::kNotConnected, {}, {}},
-      {"invalid editor", true, base, {edited, {"kp2: not an int"}}, Kind::kInvalidEditor, {}, {}},
-      {"no baseline", true, std::nullopt, {edited, {}}, Kind::kNoBaseline, {}, {}},
+      {"not connected", false, base, {edited, {}, {}}, Kind::kNotConnected, {}, {}},
+      {"invalid editor",
+       true,
+       base,
+       {edited, {"kp2: not an int"}, {{"param_not_int", {{"key", "kp2"}}}}},
+       Kind::kInvalidEditor,
+       {},
+       {}},
+      {"no baseline", true, std::nullopt, {edited, {}, {}}, Kind::kNoBaseline, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +220,7 @@ TEST(EepromSaveReview, FollowsTheSavesOwnDecisionsAndSplitsSafeFromRiskyChanges)
     EXPECT_EQ(plan.kind, c.kind);
     EXPECT_EQ(plan.sent, c.sent);
     EXPECT_EQ(plan.left_out, c.left_out);
-    EXPECT_EQ(plan.invalid, c.editor.errors);
+    EXPECT_EQ(plan.invalid, c.editor.problems);
     EXPECT_EQ(plan.has_edits(),
               !c.sent.empty() || !c.left_out.empty() || c.kind == Kind::kInvalidEditor);
   }
@@ -232,7 +238,12 @@ TEST_F(CloseProcedure, ReviewTextSaysForEveryBoardWhatIsSentWhatIsLeftOutAndWhy)
       {"Board 3", Kind::kSend, {}, {}, {}},
       {"Board 4", Kind::kNotConnected, {}, {}, {}},
       {"Board 5", Kind::kNoBaseline, {}, {}, {}},
-      {"Board 6", Kind::kInvalidEditor, {}, {}, {"kp1: not an int", "dependency: a > b"}},
+      {"Board 6",
+       Kind::kInvalidEditor,
+       {},
+       {},
+       {{"param_not_int", {{"key", "kp1"}}},
+        {"param_dependency", {{"left", "a"}, {"op", ">"}, {"right", "b"}}}}},
   };
   const QString text = describe_eeprom_save(
       plans, [this](const QString& key) { return set_.translate(key, QString()); });

@@ -216,6 +216,14 @@ TEST_F(AccessTest, AnEntryWithAnInvalidValueIsMarkedAndSaysWhy) {
   EXPECT_TRUE(invalid(min2));
   EXPECT_TRUE(invalid(max2));
   EXPECT_EQ(card->invalid_reason(max2->entry), "dependency: pwmmin2 > pwmmax2");
+  // In Polish the tooltip and the description say it in Polish.
+  app_->set_language("pl");
+  EXPECT_EQ(card->invalid_reason(max2->entry), "błąd zależności: pwmmin2 > pwmmax2");
+  EXPECT_EQ(accessible_text(max2->entry, QAccessible::Description),
+            "błąd zależności: pwmmin2 > pwmmax2");
+  app_->set_language("en");
+  EXPECT_EQ(accessible_text(max2->entry, QAccessible::Description),
+            "dependency: pwmmin2 > pwmmax2");
   p.v_pwmmax2.set("255");
   EXPECT_FALSE(invalid(min2));
   EXPECT_FALSE(invalid(max2));

@@ -23,6 +23,7 @@
 #include "support/temp_logs.h"
 #include "ui/board_panel.h"
 #include "ui/panel_plots.h"
+#include "ui/telemetry_chart.h"
 #include "ui/tuning_card.h"
 
 namespace velmarin {
@@ -78,22 +79,28 @@ TEST_F(AppTest, TheStatusBarTellsWhileLogsCannotBeWritten) {
   EXPECT_FALSE(bar->isVisible());
 }
 
-TEST_F(AppTest, LanguageSwitchRelabelsBoundTextsButNotTabs) {
+TEST_F(AppTest, LanguageSwitchRelabelsBoundTextsTabsAndCharts) {
   EXPECT_EQ(title_text(1, "section_connection"), "Connection");
+  EXPECT_EQ(panel(1).plots().embedded_chart()->title_of(2), "Motor 2 (B)");
   app_->set_language("pl");
   EXPECT_EQ(title_text(1, "section_connection"), "Połączenie");
-  EXPECT_EQ(app_->notebook()->tabText(1), "Board 2");
+  EXPECT_EQ(app_->notebook()->tabText(1), "Płytka 2");
+  EXPECT_EQ(panel(1).board().board_name(), "Board 2") << "the name files and logs use";
+  EXPECT_EQ(panel(1).plots().embedded_chart()->title_of(1), "Silnik 1 (A)");
+  EXPECT_EQ(panel(1).plots().embedded_chart()->title_of(2), "Silnik 2 (B)");
   EXPECT_EQ(app_->windowTitle(), App::window_title());
   EXPECT_EQ(panel(1).apply_button()->text(), "Wyślij do Arduino");
   EXPECT_EQ(panel(2).tuning_card()->title(),
             "Tuning — brak połączenia: „Wyślij do Arduino” jest wyłączone");
   EXPECT_EQ(panel(2).badge()->text(), "Brak połączenia");
-  EXPECT_EQ(panel(0).board().var_com_label.get(), "Board 1  COM #");
+  EXPECT_EQ(panel(0).board().var_com_label.get(), "Płytka 1  COM #");
+  EXPECT_EQ(panel(0).board().var_conn.get(), "Płytka 1: bezczynny");
   EXPECT_EQ(panel(1).copy_dest_combo()->itemText(0), "Wszystkie płytki");
   EXPECT_EQ(app_->help_menu()->actions().at(1)->text(), "Szybki start");
   app_->set_language("de");  // anything but pl/en means English
   EXPECT_EQ(title_text(1, "section_connection"), "Connection");
   EXPECT_EQ(panel(0).board().var_conn.get(), "Board 1: idle");
+  EXPECT_EQ(app_->notebook()->tabText(1), "Board 2");
 }
 
 TEST_F(AppTest, DisabledApplyButtonStillExplainsAndShiftReachesTheHandler) {

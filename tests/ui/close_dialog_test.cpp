@@ -209,7 +209,7 @@ TEST_F(CloseDialogTest, PolishDialogAndItsPlaceOverTheMainWindow) {
   });
   app_->on_close_request();
   EXPECT_EQ(texts, (QStringList{"Oczekujące zmiany", "Zapisz EEPROM (wybrane)",
-                                "Zamknij bez zapisywania", "Board 1 \u2014 TAK"}));
+                                "Zamknij bez zapisywania", "Płytka 1 \u2014 TAK"}));
 #ifdef _WIN32
   // Windows may move a new top-level window by its frame's few pixels.
   EXPECT_LE((pos - expected).manhattanLength(), 4) << pos.x() << "," << pos.y();

@@ -38,13 +38,13 @@ TEST(FirmwareInfo, SourceLinesForEachDetection) {
     const char* text;
   } cases[] = {
       {missing, "en", "Source: Bundled (v1.3.5)"},
-      {missing, "pl", "Source: Wbudowany (v1.3.5)"},
+      {missing, "pl", "Źródło: Wbudowany (v1.3.5)"},
       {ok, "en", "Source: Override (./SMC3/)\nDetected: Mine.ino"},
-      {ok, "pl", "Source: Override (./SMC3/)\nDetected: Mine.ino"},
+      {ok, "pl", "Źródło: Override (./SMC3/)\nWykryto: Mine.ino"},
       {none, "en", "Source: Bundled (v1.3.5)"},
       {many, "en", "Source: Bundled (v1.3.5)\nOverride invalid — using bundled firmware"},
       {many, "pl",
-       "Source: Wbudowany (v1.3.5)\nOverride niepoprawny — używam firmware wbudowanego"},
+       "Źródło: Wbudowany (v1.3.5)\nOverride niepoprawny — używam firmware wbudowanego"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(firmware_info_text(c.d, c.lang), QString::fromUtf8(c.text)) << c.text;

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -92,6 +93,46 @@ TEST_F(ModeCardTest, SelectorShowsTheFrameAndDescriptionOfEachMode) {
   board().modes().stop_to_monitor();
   EXPECT_EQ(card().combo()->currentText(), "Monitor");
   EXPECT_FALSE(card().generator_frame()->isVisible());
+}
+
+// The generator frame is titled by the generator picked, and retitled by a language switch; its
+// labels, and the names a screen reader gives the fields, follow the language too.
+TEST_F(ModeCardTest, GeneratorFrameIsTitledByTheModeInBothLanguages) {
+  struct Case {
+    int index;
+    const char* en;
+    const char* pl;
+  };
+  const Case cases[] = {
+      {2, "Sine target generator (A/B)", "Generator celu (A/B): sinus"},
+      {3, "Triangle target generator (A/B)", "Generator celu (A/B): trójkąt"},
+      {4, "Square target generator (A/B)", "Generator celu (A/B): prostokąt"},
+      {5, "Motion target generator (A/B)", "Generator celu (A/B): ruch"},
+  };
+  auto* frame = qobject_cast<QGroupBox*>(card().generator_frame());
+  ASSERT_NE(frame, nullptr);
+  for (const Case& c : cases) {
+    app_->set_language("en");
+    pick(c.index);
+    EXPECT_EQ(frame->title(), c.en);
+    app_->set_language("pl");
+    EXPECT_EQ(frame->title(), QString::fromUtf8(c.pl));
+  }
+  auto fields_named = [&](const QString& name) {
+    QStringList found;
+    for (QLabel* l : frame->findChildren<QLabel*>()) {
+      if (l->text() == name) found << QStringLiteral("label");
+    }
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+      if (!qobject_cast<QLabel*>(w) && w->accessibleName() == name)
+        found << QStringLiteral("field");
+    }
+    return found;
+  };
+  EXPECT_EQ(fields_named(QString::fromUtf8("Amplituda S1")), (QStringList{"label", "field"}));
+  app_->set_language("en");
+  EXPECT_EQ(fields_named("Amp M1"), (QStringList{"label", "field"}));
+  board().modes().stop_to_monitor();
 }
 
 TEST_F(ModeCardTest, LanguageSwitchesInSineKeepTheTargetsFlowing) {

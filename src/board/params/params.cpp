@@ -1,6 +1,7 @@
 #include "board/params/params.h"
 
 #include "common/int_text.h"
+#include "i18n/strings.h"
 
 namespace velmarin {
 
@@ -14,6 +15,16 @@ const std::array<QString, kParamCount> kParamKeys = {
     QStringLiteral("clip2"),    QStringLiteral("dead2"),   QStringLiteral("fpwm_khz"),
     QStringLiteral("fpid_div"),
 };
+
+QString ParamProblem::text(const QString& lang) const {
+  return fill_list(tr(lang, key), values);
+}
+
+QStringList problem_texts(const QList<ParamProblem>& problems, const QString& lang) {
+  QStringList out;
+  for (const ParamProblem& p : problems) out << p.text(lang);
+  return out;
+}
 
 int param_index(const QString& key) {
   for (int i = 0; i < kParamCount; ++i) {
@@ -149,18 +160,26 @@ constexpr DependencyRule kRules[] = {
     {"clip2", "<", "lim2"},      {"dead2", ">", "clip2"},
 };
 
+// `name` fills the placeholder `slot` of the text: a parameter key, or a field's label.
+ParamProblem range_problem(const char* table_key, const char* slot, const QString& name,
+                           long long lo, long long hi) {
+  return {QLatin1String(table_key),
+          {{QLatin1String(slot), name},
+           {QStringLiteral("lo"), QString::number(lo)},
+           {QStringLiteral("hi"), QString::number(hi)}}};
+}
+
 // The value's own test: a whole number within the key's validation range, or the reason why not.
 struct Checked {
   std::optional<long long> value;
-  QString error;
+  ParamProblem problem;
 };
 Checked check_value(const QString& key, const QString& text) {
   const std::optional<long long> value = parse_int_text(text);
-  if (!value) return {std::nullopt, key + QStringLiteral(": not an int")};
+  if (!value) return {std::nullopt, {QStringLiteral("param_not_int"), {{"key", key}}}};
   const IntRange range = validation_range(key);
   if (!range.contains(*value)) {
-    return {std::nullopt,
-            QStringLiteral("%1: out of range %2..%3").arg(key).arg(range.lo).arg(range.hi)};
+    return {std::nullopt, range_problem("param_out_of_range", "key", key, range.lo, range.hi)};
   }
   return {value, {}};
 }
@@ -175,13 +194,13 @@ ParamSet valid_values(ParamFields& fields, Fn&& invalid) {
     if (c.value) {
       valid.set(key, QString::number(*c.value));
     } else {
-      invalid(key, c.error);
+      invalid(key, c.problem);
     }
   }
   return valid;
 }
 
-// Runs `broken(left, right, message)` for every dependency rule the valid values break.
+// Runs `broken(left, right, problem)` for every dependency rule the valid values break.
 template <typename Fn>
 void for_broken_rules(const ParamSet& params, Fn&& broken) {
   for (const DependencyRule& rule : kRules) {
@@ -192,7 +211,8 @@ void for_broken_rules(const ParamSet& params, Fn&& broken) {
     const long long b = params.value(right).toLongLong();
     if (rule.op[0] == '>' ? a > b : a < b) {
       broken(left, right,
-             QStringLiteral("dependency: %1 %2 %3").arg(left, QLatin1String(rule.op), right));
+             ParamProblem{QStringLiteral("param_dependency"),
+                          {{"left", left}, {"op", QLatin1String(rule.op)}, {"right", right}}});
     }
   }
 }
@@ -201,24 +221,26 @@ void for_broken_rules(const ParamSet& params, Fn&& broken) {
 
 Collected collect_params(ParamFields& fields) {
   Collected out;
-  out.params =
-      valid_values(fields, [&](const QString&, const QString& error) { out.errors << error; });
-  for_broken_rules(out.params, [&](const QString&, const QString&, const QString& message) {
-    out.errors << message;
-  });
+  auto add = [&out](const ParamProblem& problem) {
+    out.errors << problem.text(QStringLiteral("en"));
+    out.problems << problem;
+  };
+  out.params = valid_values(fields, [&](const QString&, const ParamProblem& p) { add(p); });
+  for_broken_rules(out.params,
+                   [&](const QString&, const QString&, const ParamProblem& p) { add(p); });
   return out;
 }
 
-QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields) {
+QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields, const QString& lang) {
   QHash<const ObservableText*, QString> out;
-  const ParamSet valid = valid_values(fields, [&](const QString& key, const QString& error) {
-    out.insert(fields.field(key), error);
+  const ParamSet valid = valid_values(fields, [&](const QString& key, const ParamProblem& p) {
+    out.insert(fields.field(key), p.text(lang));
   });
   // The mirror shows the divider's text, so it shows its fault too.
   if (out.contains(&fields.v_div1)) out.insert(&fields.v_div2, out.value(&fields.v_div1));
-  for_broken_rules(valid, [&](const QString& left, const QString& right, const QString& message) {
+  for_broken_rules(valid, [&](const QString& left, const QString& right, const ParamProblem& p) {
     for (const QString& key : {left, right}) {
-      if (!out.contains(fields.field(key))) out.insert(fields.field(key), message);
+      if (!out.contains(fields.field(key))) out.insert(fields.field(key), p.text(lang));
     }
   });
   return out;
@@ -226,13 +248,9 @@ QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields) {
 
 int read_int_field(const ObservableText& field, const QString& label, long long lo, long long hi) {
   const std::optional<long long> value = parse_int_text(field.get());
-  if (!value) {
-    throw FieldError(
-        QStringLiteral("%1: wpisz liczbę całkowitą %2..%3").arg(label).arg(lo).arg(hi));
-  }
-  if (*value < lo || *value > hi) {
-    throw FieldError(QStringLiteral("%1: zakres %2..%3").arg(label).arg(lo).arg(hi));
-  }
+  if (!value) throw FieldError(range_problem("field_not_int", "field", label, lo, hi));
+  if (*value < lo || *value > hi)
+    throw FieldError(range_problem("field_out_of_range", "field", label, lo, hi));
   return static_cast<int>(*value);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "common/observable_text.h"
 
@@ -78,33 +80,49 @@ class ParamFields {
   bool is_divider_mirror(const ObservableText* field) const { return field == &v_div2; }
 };
 
+// Why a parameter text is refused: a string-table key and the values of its placeholders, so
+// that each place says it in its own language (the screen in the user's, the logs in English).
+struct ParamProblem {
+  QString key;
+  QList<std::pair<QString, QString>> values;
+  QString text(const QString& lang) const;
+  friend bool operator==(const ParamProblem&, const ParamProblem&) = default;
+};
+
+// The problems' texts in `lang`, in order.
+QStringList problem_texts(const QList<ParamProblem>& problems, const QString& lang);
+
 struct Collected {
   ParamSet params;
-  QStringList errors;
+  QStringList errors;            // the problems as the logs write them (English)
+  QList<ParamProblem> problems;  // the same, in the same order, for the screen
 };
 
 // Validates the 22 fields into the normalised set; range errors first, in key order, then the
 // dependency rules, motor 1 first. Sends and changes nothing.
 Collected collect_params(ParamFields& fields);
 
-// Every field whose text is not a valid value right now, with the reason in the words the apply
-// state uses: the field's own test, or else a dependency rule it breaks (both of its fields are
-// named). The divider mirror carries the divider's reason. Valid fields are absent.
-QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields);
+// Every field whose text is not a valid value right now, with the reason in `lang` (in English,
+// the words the apply state uses): the field's own test, or else a dependency rule it breaks
+// (both of its fields are named). The divider mirror carries the divider's reason. Valid fields
+// are absent.
+QHash<const ObservableText*, QString> invalid_fields(ParamFields& fields,
+                                                     const QString& lang = QStringLiteral("en"));
 
-// A refused value in the full apply, with its Polish message.
+// A refused value in the full apply; `problem` says it in the user's language.
 class FieldError : public std::runtime_error {
  public:
-  explicit FieldError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
+  explicit FieldError(ParamProblem problem)
+      : std::runtime_error(problem.text(QStringLiteral("en")).toStdString()),
+        problem_(std::move(problem)) {}
+  const ParamProblem& problem() const { return problem_; }
 
  private:
-  QString message_;
+  ParamProblem problem_;
 };
 
-// The field's integer value, or FieldError "{label}: wpisz liczbę całkowitą {lo}..{hi}" /
-// "{label}: zakres {lo}..{hi}".
+// The field's integer value, or FieldError "{field}: enter a whole number {lo}..{hi}" /
+// "{field}: range {lo}..{hi}" (field_not_int, field_out_of_range), `label` naming the field.
 int read_int_field(const ObservableText& field, const QString& label, long long lo, long long hi);
 
 }  // namespace velmarin

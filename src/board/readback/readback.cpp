@@ -657,7 +657,7 @@ void Readback::report_lost_changes() {
     return;
   }
   const QString lang = board_.language();
-  board_.status().post_arduino_result(lost_changes_text(lang, board_.board_name(), lost),
+  board_.status().post_arduino_result(lost_changes_text(lang, board_.shown_name(), lost),
                                       kTroubleResultMs);
   board_.write_apply_safe_log(lost_changes_text(QStringLiteral("en"), board_.board_name(), lost));
   if (changes.note_board_restarted()) {

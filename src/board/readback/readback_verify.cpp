@@ -122,11 +122,11 @@ QString verification_text(const QString& lang, const Verification& v, const Veri
   return unsent.isEmpty() ? text : text + QStringLiteral(" \u2014 ") + unsent;
 }
 
-QString unsent_edits_text(const QString& lang, const QStringList& invalid,
+QString unsent_edits_text(const QString& lang, const QList<ParamProblem>& invalid,
                           const QStringList& valid) {
   if (invalid.isEmpty()) return {};
   QString text = fill(tr(lang, QStringLiteral("sav_invalid_not_sent")),
-                      {{"items", invalid.join(QStringLiteral("; "))}});
+                      {{"items", problem_texts(invalid, lang).join(QStringLiteral("; "))}});
   if (!valid.isEmpty()) {
     text += QStringLiteral(" ") + fill(tr(lang, QStringLiteral("sav_also_not_sent")),
                                        {{"keys", valid.join(QStringLiteral(", "))}});

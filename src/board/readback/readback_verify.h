@@ -20,9 +20,9 @@ struct Verification {
   // save: what its own safe part sent; the values applied since the last save join it when the
   // verification starts.
   ParamSet sent;
-  // An EEPROM save with invalid fields sends none of the pending edits: the invalid ones ("key:
-  // reason") and the valid ones held back with them, named after the result.
-  QStringList unsent_invalid;
+  // An EEPROM save with invalid fields sends none of the pending edits: the invalid ones (why each
+  // is refused) and the valid ones held back with them, named after the result.
+  QList<ParamProblem> unsent_invalid;
   QStringList unsent_valid;
   bool popup = false;         // the result also goes into a message box
   QDeadlineTimer not_before;  // the board's save pause: its values are read after it
@@ -80,7 +80,7 @@ VerifiedValues take_verified(const Verification& v, const ParamSet& answered, bo
 QString verification_text(const QString& lang, const Verification& v, const VerifyResult& r,
                           bool any_answer);
 // "Pending edits NOT sent (invalid): …", or empty when nothing is invalid.
-QString unsent_edits_text(const QString& lang, const QStringList& invalid,
+QString unsent_edits_text(const QString& lang, const QList<ParamProblem>& invalid,
                           const QStringList& valid);
 QString lost_changes_text(const QString& lang, const QString& board, const QList<LostChange>& lost);
 

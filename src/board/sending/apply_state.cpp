@@ -210,8 +210,10 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
   }
   const QStringList others = other_boards_pending_ ? other_boards_pending_() : QStringList();
   if (!others.isEmpty()) {
+    QStringList shown;
+    for (const QString& name : others) shown << shown_board_name(name, board_.language());
     const QString msg = fill(board_.translate(QStringLiteral("apply_other_boards_msg")),
-                             {{"boards", others.join(QStringLiteral(", "))}});
+                             {{"boards", shown.join(QStringLiteral(", "))}});
     if (!ask.ask_yes_no(board_.translate(QStringLiteral("apply_other_boards_title")), msg)) {
       return log(QStringLiteral("APPLY_CANCELLED reason=other_boards_pending boards=") +
                  others.join(u','));
@@ -226,7 +228,7 @@ void ApplyStateMachine::apply_click_locked(bool shift_held) {
   const Collected collected = collect_params(params_);
   if (!collected.errors.isEmpty()) {
     ask.error(board_.translate(QStringLiteral("validation_title")),
-              first_errors(collected.errors, 6, "; "));
+              first_errors(problem_texts(collected.problems, board_.language()), 6, "; "));
     return log(QStringLiteral("APPLY_BLOCKED validation=") +
                first_errors(collected.errors, 6, ";"));
   }

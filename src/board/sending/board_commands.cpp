@@ -52,8 +52,8 @@ ParamSet full_set_values(const FullSet& v, bool with_fpwm) {
 // What an EEPROM save finds pending: the safe send's keys, or, when a field is invalid, nothing
 // to send and the edits that stay behind.
 struct PendingForSave {
-  QStringList changed;    // to send first
-  QStringList invalid;    // "key: reason"
+  QStringList changed;  // to send first
+  QList<ParamProblem> invalid;
   QStringList held_back;  // valid edits not sent because others are invalid
 };
 
@@ -64,7 +64,7 @@ PendingForSave pending_for_save(ParamFields& params, const ChangeTracker& change
     const Collected c = collect_params(params);
     const QStringList diff = changes.diff_from_baseline(c.params);
     if (!c.errors.isEmpty()) {
-      out.invalid = c.errors;
+      out.invalid = c.problems;
       if (changes.has_baseline()) out.held_back = diff;
       return out;
     }
@@ -94,7 +94,7 @@ bool BoardCommands::require_worker() {
 namespace {
 
 // Reads values [first, last) of one motor, as the user sees them labelled; the first refused
-// value throws FieldError with its Polish message.
+// value throws FieldError.
 void read_motor_values(ParamFields& f, int motor, int first, int last, FullSet& v) {
   static const char* const kLabels[kMotorValues] = {
       "Kp", "Ki", "Kd", "Ks", "PWMmin", "PWMmax", "PWMrev", "Max Limits", "Clip Input", "Deadzone"};
@@ -125,7 +125,8 @@ bool BoardCommands::read_full_set(FullSet& v) {
     read_motor_values(f, 1, kPwmMin, kMotorValues, v);  // then the bytes of each motor
     read_motor_values(f, 2, kPwmMin, kMotorValues, v);
   } catch (const FieldError& e) {
-    board_.prompter().error(board_.translate(QStringLiteral("validation_title")), e.message());
+    board_.prompter().error(board_.translate(QStringLiteral("validation_title")),
+                            e.problem().text(board_.language()));
     return false;
   }
   return true;
@@ -242,7 +243,8 @@ bool BoardCommands::save_eeprom(bool show_popup) {
     // Only `sav` went out: the board stored what it already holds, not these edits.
     board_.write_apply_safe_log(
         QStringLiteral("SAV_WITHOUT_PENDING_EDITS invalid=%1 held_back=%2")
-            .arg(pending.invalid.join(QStringLiteral("; ")), join_keys(pending.held_back)));
+            .arg(problem_texts(pending.invalid, QStringLiteral("en")).join(QStringLiteral("; ")),
+                 join_keys(pending.held_back)));
   }
   const QString lang = board_.language();
   const QString unsent = unsent_edits_text(lang, pending.invalid, pending.held_back);

@@ -95,7 +95,7 @@ SafeSendOutcome SafeSend::apply_safe_send(const QStringList& changed, ParamSet* 
   const Collected current = collect_params(params_);
   if (!current.errors.isEmpty()) {
     ask.error(board_.translate(QStringLiteral("validation_title")),
-              current.errors.mid(0, 6).join("; "));
+              problem_texts(current.problems, board_.language()).mid(0, 6).join("; "));
     return SafeSendOutcome::kRefused;
   }
 

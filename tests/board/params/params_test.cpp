@@ -181,22 +181,50 @@ TEST(InvalidFields, NameEachFaultyFieldWithItsReason) {
   }
 }
 
-TEST(ReadIntField, PolishMessages) {
+// The same faults on a Polish screen; the logs and the apply state keep the English words.
+TEST(InvalidFields, ReasonsInPolish) {
+  ParamFields fields;
+  fields.v_kp1.set("12x");
+  fields.v_ki2.set("70000");
+  fields.v_pwmmax1.set("10");
+  fields.v_pwmmin1.set("20");
+  const QHash<const ObservableText*, QString> got = invalid_fields(fields, "pl");
+  EXPECT_EQ(got.value(&fields.v_kp1), "kp1: to nie jest liczba całkowita");
+  EXPECT_EQ(got.value(&fields.v_ki2), "ki2: poza zakresem 0..65535");
+  EXPECT_EQ(got.value(&fields.v_pwmmax1), "błąd zależności: pwmmin1 > pwmmax1");
+  const Collected collected = collect_params(fields);
+  EXPECT_EQ(problem_texts(collected.problems, "pl"),
+            (QStringList{"kp1: to nie jest liczba całkowita", "ki2: poza zakresem 0..65535",
+                         "błąd zależności: pwmmin1 > pwmmax1"}));
+  EXPECT_EQ(collected.errors, (QStringList{"kp1: not an int", "ki2: out of range 0..65535",
+                                           "dependency: pwmmin1 > pwmmax1"}));
+}
+
+TEST(ReadIntField, MessagesInBothLanguages) {
   ObservableText field;
-  const std::vector<std::tuple<QString, std::optional<int>, QString>> cases = {
-      {" 31 ", 31, ""},
-      {"80", std::nullopt, "Fpwm (kHz): zakres 1..60"},
-      {"abc", std::nullopt, "Fpwm (kHz): wpisz liczbę całkowitą 1..60"},
-      {"", std::nullopt, "Fpwm (kHz): wpisz liczbę całkowitą 1..60"},
-      {"99999999999999999999", std::nullopt, "Fpwm (kHz): zakres 1..60"},
+  struct Case {
+    QString text;
+    std::optional<int> value;
+    QString english;
+    QString polish;
   };
-  for (const auto& [text, value, message] : cases) {
-    field.set(text);
+  const std::vector<Case> cases = {
+      {" 31 ", 31, "", ""},
+      {"80", std::nullopt, "Fpwm (kHz): range 1..60", "Fpwm (kHz): zakres 1..60"},
+      {"abc", std::nullopt, "Fpwm (kHz): enter a whole number 1..60",
+       "Fpwm (kHz): wpisz liczbę całkowitą 1..60"},
+      {"", std::nullopt, "Fpwm (kHz): enter a whole number 1..60",
+       "Fpwm (kHz): wpisz liczbę całkowitą 1..60"},
+      {"99999999999999999999", std::nullopt, "Fpwm (kHz): range 1..60", "Fpwm (kHz): zakres 1..60"},
+  };
+  for (const Case& c : cases) {
+    field.set(c.text);
     try {
-      EXPECT_EQ(read_int_field(field, "Fpwm (kHz)", 1, 60), value.value_or(-1)) << text;
-      EXPECT_TRUE(message.isEmpty()) << text;
+      EXPECT_EQ(read_int_field(field, "Fpwm (kHz)", 1, 60), c.value.value_or(-1)) << c.text;
+      EXPECT_TRUE(c.english.isEmpty()) << c.text;
     } catch (const FieldError& e) {
-      EXPECT_EQ(e.message(), message) << text;
+      EXPECT_EQ(e.problem().text("en"), c.english) << c.text;
+      EXPECT_EQ(e.problem().text("pl"), c.polish) << c.text;
     }
   }
 }

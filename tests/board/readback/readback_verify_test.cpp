@@ -73,11 +73,13 @@ TEST(Verification, AnEepromSaveIsWordedByWhatTheBoardSaidAfterIt) {
               c.text)
         << c.name;
   }
-  v.unsent_invalid = {"ki1: not an int"};
+  v.unsent_invalid = {{"param_not_int", {{"key", "ki1"}}}};
   v.unsent_valid = {"kp1", "kd2"};
   EXPECT_TRUE(verification_text("en", v, compare_with_board({}, {}), true)
                   .endsWith(" \u2014 pending edits NOT sent (invalid): ki1: not an int; the board "
                             "stores the values it already holds. Also not sent: kp1, kd2."));
+  EXPECT_TRUE(verification_text("pl", v, compare_with_board({}, {}), true)
+                  .contains("(błędne): ki1: to nie jest liczba całkowita; płytka"));
 }
 
 TEST(Verification, LostChangesAreCountedInEachLanguage) {
@@ -93,8 +95,8 @@ TEST(Verification, LostChangesAreCountedInEachLanguage) {
   const QList<LostChange> five(5, LostChange{"kp1", "1", "2"});
   const QList<LostChange> twelve(12, LostChange{"kp1", "1", "2"});
   const QList<LostChange> twenty_two(22, LostChange{"kp1", "1", "2"});
-  EXPECT_TRUE(lost_changes_text("pl", "Board 1", lost.mid(0, 1))
-                  .startsWith("Płytka Board 1 uruchomiła się ponownie i utraciła 1 niezapisaną "
+  EXPECT_TRUE(lost_changes_text("pl", "Płytka 1", lost.mid(0, 1))
+                  .startsWith("Płytka 1 uruchomiła się ponownie i utraciła 1 niezapisaną "
                               "zmianę: kp1 450"));
   EXPECT_TRUE(lost_changes_text("pl", "Board 1", lost).contains("utraciła 2 niezapisane zmiany:"));
   EXPECT_TRUE(lost_changes_text("pl", "B", five).contains("utraciła 5 niezapisanych zmian:"));

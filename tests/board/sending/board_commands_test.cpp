@@ -23,24 +23,28 @@ TEST_F(BoardCommandsTest, EveryCommandNeedsAConnection) {
   }
 }
 
-TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesWithTheirPolishText) {
+TEST_F(BoardCommandsTest, FullApplyRefusesOutOfRangeValuesInTheUsersLanguage) {
   connect_board();
-  const std::vector<std::tuple<const char*, QString, QString>> cases = {
-      {"fpwm_khz", "80", "Fpwm (kHz): zakres 1..60"},
-      {"fpid_div", "", "Fpid divider: wpisz liczbę całkowitą 1..10"},
-      {"ks2", "65536", "Ks M2: zakres 0..65535"},
-      {"kp1", "1.5", "Kp M1: wpisz liczbę całkowitą 0..65535"},
-      {"pwmrev1", "256", "PWMrev M1: zakres 0..255"},
-      {"dead2", "-1", "Deadzone M2: zakres 0..255"},
+  const std::vector<std::tuple<const char*, const char*, QString, QString>> cases = {
+      {"pl", "fpwm_khz", "80", "Fpwm (kHz): zakres 1..60"},
+      {"pl", "fpid_div", "", "Fpid divider: wpisz liczbę całkowitą 1..10"},
+      {"pl", "ks2", "65536", "Ks M2: zakres 0..65535"},
+      {"pl", "kp1", "1.5", "Kp M1: wpisz liczbę całkowitą 0..65535"},
+      {"pl", "pwmrev1", "256", "PWMrev M1: zakres 0..255"},
+      {"pl", "dead2", "-1", "Deadzone M2: zakres 0..255"},
+      {"en", "fpwm_khz", "80", "Fpwm (kHz): range 1..60"},
+      {"en", "kp1", "1.5", "Kp M1: enter a whole number 0..65535"},
   };
-  for (const auto& [key, text, message] : cases) {
+  for (const auto& [lang, key, text, message] : cases) {
+    ctx().lang = QLatin1String(lang);
     const QString before = f().field(key)->get();
     f().field(key)->set(text);
     prompter_.clear();
     changes().note_saved_to_eeprom();
     EXPECT_FALSE(parts().commands.apply_full()) << key;
     ASSERT_EQ(prompter_.asked.size(), 1u) << key;
-    EXPECT_EQ(prompter_.asked[0].title, "Validation");
+    EXPECT_EQ(prompter_.asked[0].title,
+              QString::fromUtf8(lang == std::string("pl") ? "Walidacja" : "Validation"));
     EXPECT_EQ(prompter_.asked[0].text, message);
     EXPECT_FALSE(changes().eeprom_dirty()) << key;
     EXPECT_TRUE(handed_to_worker().isEmpty()) << key << ": nothing may go out";
