@@ -335,6 +335,8 @@ TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
       "field",   "fields",  "file", "format", "held",   "holder",  "items", "key",     "keys",
       "mode",    "n",       "ok",   "pair",   "param",  "path",    "port",  "ports",   "problems",
       "reason",  "section", "sent", "source", "state",  "total",   "what"};
+  const QSet<QString> step_test = {"motor", "from", "to", "end",     "lo",     "hi",   "values",
+                                   "kp",    "a",    "b",  "changed", "better", "worse"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
@@ -346,7 +348,7 @@ TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
     // A lost or misspelt placeholder would leave raw braces on screen in one language only.
     EXPECT_EQ(placeholders(polish), placeholders(english));
     for (const QString& name : placeholders(english))
-      EXPECT_TRUE(known.contains(name)) << name.toStdString();
+      EXPECT_TRUE(known.contains(name) || step_test.contains(name)) << name.toStdString();
     EXPECT_EQ(polish.count(u'\n'), english.count(u'\n'));
     EXPECT_FALSE(english.contains(QStringLiteral("\\n")));
   }
