@@ -14,6 +14,7 @@
 #include "ui/panel_host.h"
 #include "ui/plots_window.h"
 #include "ui/series_box.h"
+#include "ui/step_test_window.h"
 #include "ui/telemetry_chart.h"
 #include "ui/text_bindings.h"
 #include "ui/tooltip.h"
@@ -65,6 +66,12 @@ void PanelPlots::build_card_controls(QVBoxLayout* body) {
   row->addWidget(in_tab_);
   row->addSpacing(10);
   row->addWidget(window_button_);
+  auto* step_test = host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_step_test"));
+  step_test->setObjectName(QStringLiteral("btn_step_test"));
+  connect(step_test, &QPushButton::clicked, this,
+          [this] { StepTestWindow::open_for(board_, host_); });
+  row->addSpacing(10);
+  row->addWidget(step_test);
   row->addStretch(1);
   body->addLayout(row);
   body->addSpacing(6);
