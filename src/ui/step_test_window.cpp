@@ -110,6 +110,13 @@ StepTestWindow::StepTestWindow(BoardController& board, TextBindings& bindings, Q
     status_->setText(text);
     refresh_buttons();
   });
+  // The board goes before the main window when the program closes: the window goes with it.
+  connect(&session_, &QObject::destroyed, this, [this] {
+    session_gone_ = true;
+    setEnabled(false);
+    hide();
+    deleteLater();
+  });
   hidden_.assign(session_.runs().size(), false);
   refresh_table();
   refresh_chart();
@@ -345,12 +352,12 @@ void StepTestWindow::refresh_compare() {
 }
 
 void StepTestWindow::closeEvent(QCloseEvent* event) {
-  session_.stop(StepAbort::kClosed);
+  if (!session_gone_) session_.stop(StepAbort::kClosed);
   QDialog::closeEvent(event);
 }
 
 void StepTestWindow::done(int result) {
-  session_.stop(StepAbort::kClosed);
+  if (!session_gone_) session_.stop(StepAbort::kClosed);
   QDialog::done(result);
   close();
 }

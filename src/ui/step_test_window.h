@@ -65,8 +65,9 @@ class StepTestWindow : public QDialog {
   StepTestChart* chart_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* compare_ = nullptr;
-  std::vector<bool> hidden_;  // per run index: unchecked in the table
-  QTimer redraw_;             // coalesces live redraws
+  std::vector<bool> hidden_;   // per run index: unchecked in the table
+  QTimer redraw_;              // coalesces live redraws
+  bool session_gone_ = false;  // the board was destroyed first
 };
 
 }  // namespace velmarin
