@@ -66,14 +66,15 @@ void PanelPlots::build_card_controls(QVBoxLayout* body) {
   row->addWidget(in_tab_);
   row->addSpacing(10);
   row->addWidget(window_button_);
+  row->addStretch(1);
+  body->addLayout(row);
+  // On a row of its own: the card's first row is as wide as the column allows in Polish.
   auto* step_test = host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_step_test"));
   step_test->setObjectName(QStringLiteral("btn_step_test"));
   connect(step_test, &QPushButton::clicked, this,
           [this] { StepTestWindow::open_for(board_, host_); });
-  row->addSpacing(10);
-  row->addWidget(step_test);
-  row->addStretch(1);
-  body->addLayout(row);
+  body->addSpacing(4);
+  body->addWidget(step_test, 0, Qt::AlignLeft);
   body->addSpacing(6);
   auto* tip = host_.bindings().bind(muted_label({}, parent), QStringLiteral("tip_plots_restore"));
   tip->setWordWrap(true);
