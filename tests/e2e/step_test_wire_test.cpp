@@ -127,6 +127,8 @@ TEST(StepTestWire, EveryAbortHoldsTheMotorAndGivesThePollingBack) {
        [](StepBoard& s) { EXPECT_EQ(s.b.sim().set(s.com, "pos1", 400), 400); }, true},
       {"unplug", StepAbort::kLink, [](StepBoard& s) { EXPECT_TRUE(s.b.sim().unplug(s.com)); },
        false},
+      // The hold leaves before the worker stops; the worker gets its list back all the same.
+      {"disconnect", StepAbort::kLink, [](StepBoard& s) { s.b.board->disconnect(); }, true},
   };
   int com = 172;
   for (const AbortCase& c : cases) {
@@ -150,6 +152,7 @@ TEST(StepTestWire, EveryAbortHoldsTheMotorAndGivesThePollingBack) {
     EXPECT_EQ(s.b.board->mode_settings().var_manual_locked.get(), 0);
     if (!c.hold_sent) continue;  // nothing reaches an unplugged board
     std::vector<int> want{start + 100, *run.hold_target};
+    ASSERT_TRUE(s.b.wait_commands(from + want.size()));
     EXPECT_EQ(s.targets_after(from), want);
     test::pump_for(400);
     EXPECT_EQ(s.targets_after(from), want) << "no further target";
@@ -157,7 +160,7 @@ TEST(StepTestWire, EveryAbortHoldsTheMotorAndGivesThePollingBack) {
 }
 
 TEST(StepTestWire, EachPreconditionRefusesAndSendsNothing) {
-  const int com = 178;
+  const int com = 185;
   SimBoard b(com, {}, QStringLiteral("Manual"));
   ASSERT_TRUE(b.sim_ok()) << b.sim_error();
   UiTicker ticker(*b.board);
@@ -216,7 +219,7 @@ int board_kp1(StepBoard& s) {
 }
 
 TEST(StepTestWire, TheKpSweepRestoresTheOriginalAfterSuccessAndAfterAnAbort) {
-  StepBoard s(179);
+  StepBoard s(186);
   ASSERT_TRUE(s.ready());
   ASSERT_EQ(board_kp1(s), 400);
   QStringList done;
