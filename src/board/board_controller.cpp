@@ -69,6 +69,7 @@ BoardController::BoardController(QString board_name, BoardEnvironment env, QObje
   QObject::connect(&silence_timer_, &QTimer::timeout, this, [this] { refresh_silence(); });
   modes_.udp_settings = [this] { return udp_->settings(); };
   wire_parts();
+  make_step_test();
   // The enable command in UDP mode (re)starts the input, as picking the mode does.
   QObject::connect(this, &BoardController::enabled, this, [this] {
     best_effort(lcBoard(), "starting the UDP input after enable", [this] {
@@ -90,6 +91,24 @@ void BoardController::wire_parts() {
     }
   });
   QObject::connect(&commands_, &BoardCommands::enabled, this, &BoardController::enabled);
+}
+
+void BoardController::make_step_test() {
+  StepTestBoard parts{*this,
+                      changes_,
+                      readback_,
+                      modes_,
+                      m1,
+                      m2,
+                      step_sampler_,
+                      [this] { return link_epoch(); },
+                      [this](char letter, int value, std::uint64_t epoch) {
+                        return send_target_in(letter, value, epoch);
+                      },
+                      [this](int motor) { return feedback_reported(motor); },
+                      [this] { motion_->wait_for_tick(); },
+                      monotonic_seconds};
+  step_test_ = std::make_unique<StepTestSession>(parts, params_, safe_send_);
 }
 
 void BoardController::restore_motor(int motor) {
@@ -140,6 +159,8 @@ void BoardController::shutdown_motion() {
 }
 
 BoardController::~BoardController() {
+  // A step test still going holds its motor and gives the poll list back while all it uses lives.
+  step_test_.reset();
   // The listeners write into this object's motion state and wake its loop: the board leaves them
   // first. The motion thread sends through the worker: it stops before the worker.
   udp_.reset();
@@ -290,6 +311,7 @@ void BoardController::manual_targets_after_connect(std::weak_ptr<SerialBoardWork
 }
 
 void BoardController::disconnect() {
+  step_test_->stop(StepAbort::kLink);  // its hold target leaves before the worker stops
   readback_.abort();
   if (auto w = worker_.get()) {
     w->stop();
@@ -333,6 +355,7 @@ void BoardController::on_frame(const Frame& frame) {
     connection_line_.note_cut_out_flags(frame);
     if (readback_.on_frame_worker(frame)) return;
     update_telemetry(frame);
+    step_sampler_.on_frame_worker(frame);
   });
 }
 

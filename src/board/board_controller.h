@@ -23,6 +23,9 @@
 #include "board/sending/board_commands.h"
 #include "board/sending/safe_send.h"
 #include "board/status_lines.h"
+#include "board/step_test/step_sampler.h"
+#include "board/step_test/step_test_session.h"
+#include "common/monotonic_clock.h"
 #include "common/motor_telemetry.h"
 #include "common/observable_int.h"
 #include "common/observable_text.h"
@@ -185,6 +188,8 @@ class BoardController : public QObject, public BoardContext {
   MotionShared& motion_shared() { return motion_shared_; }
   MotionLoop& motion() { return *motion_; }
   UdpBoardInput& udp() { return *udp_; }
+  // The board's step tests and Kp sweeps of this session.
+  StepTestSession& step_test() { return *step_test_; }
   // Ends the board's motion: it leaves the UDP input (a listener of its own is stopped, waiting up
   // to 0.6 s), then the motion thread stops (up to 1.0 s). Called by the close procedure after the
   // board is disconnected.
@@ -208,6 +213,7 @@ class BoardController : public QObject, public BoardContext {
   bool refuse_port_held_elsewhere(const QString& port);
   void on_link_status(const LinkEvent& event);
   void wire_parts();
+  void make_step_test();
   void refresh_silence();
 
   const QString board_name_;
@@ -255,6 +261,9 @@ class BoardController : public QObject, public BoardContext {
   std::unique_ptr<UdpInputs> own_udp_inputs_;  // only without the set's
   std::unique_ptr<UdpBoardInput> udp_;
   bool link_opened_ = false;  // the worker of this connection has opened its port
+  // Fed by the frame handler on the worker thread while a step test records.
+  StepSampler step_sampler_{monotonic_seconds};
+  std::unique_ptr<StepTestSession> step_test_;  // goes first: its end sends through the worker
 };
 
 }  // namespace velmarin

@@ -11,6 +11,8 @@ namespace velmarin {
 struct ModeSettings {
   ObservableInt var_manual_t1{512};  // 0..1023
   ObservableInt var_manual_t2{512};
+  // Bit 0: motor 1's slider is locked (a step test drives the motor), bit 1: motor 2's.
+  ObservableInt var_manual_locked{0};
   ObservableText v_sine_freq_hz{QStringLiteral("0.60")};
   ObservableText v_sine_amp1{QStringLiteral("350")};
   ObservableText v_sine_amp2{QStringLiteral("350")};

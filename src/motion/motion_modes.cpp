@@ -110,6 +110,30 @@ void MotionModes::manual_set_to_feedback() {
   m.var_manual_t2.set(slider_from_feedback(board_.m2.feedback.load()));
 }
 
+void MotionModes::take_manual_motor(int motor) {
+  const int i = motor == 1 ? 0 : 1;
+  {
+    std::lock_guard lock(shared_.motion_lock);
+    shared_.snapshot.manual_taken[i] = true;
+  }
+  ObservableInt& locked = board_.settings.var_manual_locked;
+  locked.set(locked.get() | (1 << i));
+}
+
+void MotionModes::give_back_manual_motor(int motor, int value) {
+  const int i = motor == 1 ? 0 : 1;
+  const int v = std::clamp(value, 0, 1023);
+  (motor == 1 ? board_.settings.var_manual_t1 : board_.settings.var_manual_t2).set(v);
+  {
+    // The slider's value and the hand-back reach the loop in one copy.
+    std::lock_guard lock(shared_.motion_lock);
+    (motor == 1 ? shared_.snapshot.manual_a : shared_.snapshot.manual_b) = v;
+    shared_.snapshot.manual_taken[i] = false;
+  }
+  ObservableInt& locked = board_.settings.var_manual_locked;
+  locked.set(locked.get() & ~(1 << i));
+}
+
 void MotionModes::manual_center() {
   board_.settings.var_manual_t1.set(512);
   board_.settings.var_manual_t2.set(512);

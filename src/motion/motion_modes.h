@@ -50,6 +50,11 @@ class MotionModes : public QObject {
   void refresh_mode_combo();
 
   void manual_set_to_feedback();
+  // A step test drives `motor` (1 or 2) instead of its Manual slider, which is locked meanwhile.
+  void take_manual_motor(int motor);
+  // Hands the motor back with its slider at `value`, where the test left the motor's target, so
+  // the next Manual tick sends nothing for it.
+  void give_back_manual_motor(int motor, int value);
   void manual_center();
   void sine_set_centers_to_feedback();
   void apply_safe_defaults_for_auto_modes();

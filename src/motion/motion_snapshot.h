@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,9 @@ struct MotionSnapshot {
   // opening, so motion holds until the user starts it again.
   std::uint64_t armed_epoch = 0;
   double armed_at = 0.0;
+  // Motors whose Manual target a step test has taken over (index 0: motor 1): the loop leaves
+  // them alone, and when one is handed back it takes the slider as already sent.
+  std::array<bool, 2> manual_taken{false, false};
 };
 
 // Targets received over UDP and the input's settings, beside the snapshot.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/rounding.h"
 #include "motion/modes.h"
@@ -53,6 +54,7 @@ void MotionTicker::manual(const MotionSnapshot& s, TickIO& io, TickRecord& r) {
   r.a = t1;
   r.b = t2;
   const std::uint64_t epoch = io.link_epoch();
+  const std::array<bool, 2> was_taken = std::exchange(manual_taken_, s.manual_taken);
   if (prev_code_ != QLatin1String("manual") || epoch != manual_epoch_) {
     manual_last_a_ = t1;
     manual_last_b_ = t2;
@@ -60,13 +62,17 @@ void MotionTicker::manual(const MotionSnapshot& s, TickIO& io, TickRecord& r) {
     r.suppress_reason = QStringLiteral("manual_enter_sync");
     return;
   }
+  // A motor driven by a step test is not driven from its slider, and the one handed back is
+  // already where its slider says: sending it would only repeat the test's last target.
+  if (s.manual_taken[0] || was_taken[0]) manual_last_a_ = t1;
+  if (s.manual_taken[1] || was_taken[1]) manual_last_b_ = t2;
   if (t1 == manual_last_a_ && t2 == manual_last_b_) {
     r.suppress_reason = QStringLiteral("manual_steady");
     return;
   }
-  r.sent_a = io.send_target('A', t1, epoch);
-  r.sent_b = io.send_target('B', t2, epoch);
-  if (r.sent_a && r.sent_b) {
+  r.sent_a = !s.manual_taken[0] && io.send_target('A', t1, epoch);
+  r.sent_b = !s.manual_taken[1] && io.send_target('B', t2, epoch);
+  if ((r.sent_a || s.manual_taken[0]) && (r.sent_b || s.manual_taken[1])) {
     manual_last_a_ = t1;
     manual_last_b_ = t2;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -80,6 +81,7 @@ class MotionTicker {
   std::optional<int> manual_last_a_;
   std::optional<int> manual_last_b_;
   std::uint64_t manual_epoch_ = 0;  // the link opening the Manual targets were last synced in
+  std::array<bool, 2> manual_taken_{false, false};  // as the previous Manual tick saw them
   std::optional<int> auto_last1_;
   std::optional<int> auto_last2_;
   bool seed_pending_ = false;  // the slew limit waits for a feedback to start from

@@ -187,6 +187,10 @@ QWidget* ModeCard::build_manual_frame() {
   manual_[0] = add_manual_row(v, QStringLiteral("lbl_motor1_target"), m.var_manual_t1);
   manual_[1] = add_manual_row(v, QStringLiteral("lbl_motor2_target"), m.var_manual_t2);
   refresh_slider_names();
+  // A step test drives its motor: that slider waits until the test hands the motor back.
+  connect(&m.var_manual_locked, &ObservableInt::written, this, [this](int locked) {
+    for (int i = 0; i < 2; ++i) manual_[i].slider->setEnabled((locked & (1 << i)) == 0);
+  });
 
   manual_buttons_ = new QWidget(card.body);
   auto* area = new QVBoxLayout(manual_buttons_);

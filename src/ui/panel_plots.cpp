@@ -13,6 +13,7 @@
 #include "ui/panel_host.h"
 #include "ui/plots_window.h"
 #include "ui/series_box.h"
+#include "ui/step_test_window.h"
 #include "ui/telemetry_chart.h"
 #include "ui/text_bindings.h"
 #include "ui/tooltip.h"
@@ -73,6 +74,13 @@ void PanelPlots::build_card_controls(QVBoxLayout* body) {
   row->addWidget(window_button_);
   row->addStretch(1);
   body->addLayout(row);
+  // On a row of its own: the card's first row is as wide as the column allows in Polish.
+  auto* step_test = host_.bindings().bind(new QPushButton(parent), QStringLiteral("btn_step_test"));
+  step_test->setObjectName(QStringLiteral("btn_step_test"));
+  connect(step_test, &QPushButton::clicked, this,
+          [this] { StepTestWindow::open_for(board_, host_); });
+  body->addSpacing(4);
+  body->addWidget(step_test, 0, Qt::AlignLeft);
 }
 
 QWidget* PanelPlots::build_pane(QWidget* parent) {

@@ -135,6 +135,67 @@ const QStringList kExpectedKeys = {
     "popup_plots_info",
     "btn_hide_embedded",
     "btn_show_embedded",
+    "btn_step_test",
+    "step_title",
+    "step_window_title",
+    "step_lbl_motor",
+    "step_motor1",
+    "step_motor2",
+    "step_lbl_size",
+    "step_lbl_hold",
+    "step_lbl_direction",
+    "step_dir_up",
+    "step_dir_down",
+    "step_btn_run",
+    "step_btn_stop",
+    "step_lbl_sweep",
+    "step_btn_sweep",
+    "step_col_show",
+    "step_col_run",
+    "step_col_time",
+    "step_col_motor",
+    "step_col_params",
+    "step_col_edge",
+    "step_col_rise",
+    "step_col_dead",
+    "step_col_overshoot",
+    "step_col_settling",
+    "step_col_steady",
+    "step_col_peak_pwm",
+    "step_col_saturation",
+    "step_col_oscillation",
+    "step_col_result",
+    "step_edge_step",
+    "step_edge_back",
+    "step_result_done",
+    "step_result_best",
+    "step_aborted",
+    "step_running",
+    "step_refuse_running",
+    "step_refuse_not_connected",
+    "step_refuse_baseline",
+    "step_refuse_pending",
+    "step_refuse_cut_out",
+    "step_refuse_manual",
+    "step_refuse_no_feedback",
+    "step_refuse_window",
+    "step_abort_stop",
+    "step_abort_link",
+    "step_abort_cut_out",
+    "step_abort_mode",
+    "step_abort_closed",
+    "step_abort_runaway",
+    "step_abort_refused",
+    "step_sweep_bad_values",
+    "step_sweep_confirm",
+    "step_sweep_cancelled",
+    "step_sweep_done",
+    "step_sweep_aborted_restored",
+    "step_sweep_restore_failed",
+    "step_compare",
+    "step_compare_none",
+    "step_compare_hint",
+    "step_log_failed",
     "mode_monitor",
     "mode_manual",
     "mode_sine",
@@ -331,7 +392,7 @@ QSet<QString> placeholders(const QString& text) {
 }
 
 TEST(StringTable, BothLanguagesHoldExactlyTheExpectedKeys) {
-  ASSERT_EQ(kExpectedKeys.size(), 307);
+  ASSERT_EQ(kExpectedKeys.size(), 368);
   EXPECT_EQ(string_keys(), kExpectedKeys);  // also the order
 
   const auto& table = strings_table();
@@ -351,6 +412,8 @@ TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
       "items",   "key",     "keys",   "left",   "lo",     "mode",    "n",        "ok",
       "op",      "pair",    "param",  "path",   "port",   "ports",   "problems", "reason",
       "right",   "section", "sent",   "source", "state",  "total",   "what"};
+  const QSet<QString> step_test = {"motor", "from", "to", "end",     "lo",     "hi",   "values",
+                                   "kp",    "a",    "b",  "changed", "better", "worse"};
   const auto& en = strings_table()[QStringLiteral("en")];
   const auto& pl = strings_table()[QStringLiteral("pl")];
   for (const QString& key : kExpectedKeys) {
@@ -362,7 +425,7 @@ TEST(StringTable, TextsAreFilledAndAgreeAcrossLanguages) {
     // A lost or misspelt placeholder would leave raw braces on screen in one language only.
     EXPECT_EQ(placeholders(polish), placeholders(english));
     for (const QString& name : placeholders(english))
-      EXPECT_TRUE(known.contains(name)) << name.toStdString();
+      EXPECT_TRUE(known.contains(name) || step_test.contains(name)) << name.toStdString();
     EXPECT_EQ(polish.count(u'\n'), english.count(u'\n'));
     EXPECT_FALSE(english.contains(QStringLiteral("\\n")));
   }
