@@ -121,6 +121,27 @@ TEST_F(PlotsTest, ATickDrawsTheEmbeddedChartsAndTheOpenWindowAlike) {
   EXPECT_GT(w->chart()->graph_of(1, 0)->data()->size(), opened_with);
 }
 
+// A legend inside a 50-pixel chart would cover the band where the data lies: each stands in the
+// band above its chart, in the embedded charts and in the window's.
+TEST_F(PlotsTest, LegendsStandAboveTheirChartsOutsideThePlottedArea) {
+  PanelPlots& p = app_->panel(0)->plots();
+  p.open_plots_window();
+  test::pump_for(200);
+  for (TelemetryChart* chart : {p.embedded_chart(), p.plots_window()->chart()}) {
+    chart->replot();
+    for (int motor : {1, 2}) {
+      const QRect legend = chart->legend_of(motor)->outerRect();
+      const QRect plotted = chart->rect_of(motor)->rect();
+      SCOPED_TRACE(motor);
+      EXPECT_TRUE(chart->legend_of(motor)->visible());
+      EXPECT_LE(legend.bottom(), plotted.top())
+          << legend.y() << "+" << legend.height() << " vs " << plotted.y();
+      EXPECT_GE(legend.top(), 0);
+      EXPECT_LE(legend.right(), plotted.right() + 1);
+    }
+  }
+}
+
 TEST_F(PlotsTest, AHiddenTabKeepsItsHistoryWithoutRedrawing) {
   ASSERT_EQ(app_->notebook()->currentIndex(), 0);
   int shown_replots = 0;
