@@ -71,7 +71,11 @@ void TelemetryChart::build_chart(Chart& c, QCPAxisRect* rect, const QString& tit
 
   c.legend = new QCPLegend;
   // Placed freely so that it can stand above the plotted area, beside the title (place_legends).
+  // The first chart's inset layout also holds the plot's own (unused) legend, and its 12-pixel
+  // margins would shift ours into the chart: ours is placed against the chart itself.
+  rect->insetLayout()->setMargins(QMargins());
   rect->insetLayout()->addElement(c.legend, QRectF(0.7, -0.3, 0.3, 0.3));
+  c.legend_inset = rect->insetLayout()->elementCount() - 1;
   c.legend->setLayer(QStringLiteral("legend"));
   // One row, in the band above the chart where the title stands.
   c.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
@@ -190,16 +194,7 @@ void TelemetryChart::place_legends() {
     const double w = std::min(1.0, double(size.width()) / r.width());
     const double h = double(size.height()) / r.height();
     const double above = 2.0 / r.height();  // two pixels clear of the chart's frame
-    // The first chart's inset layout also holds the plot's own (unused) legend, and its 12-pixel
-    // margins would shift ours: find ours, and place it against the chart itself.
-    QCPLayoutInset* inset = c.rect->insetLayout();
-    inset->setMargins(QMargins());
-    for (int i = 0; i < inset->elementCount(); ++i) {
-      if (inset->elementAt(i) == c.legend) {
-        inset->setInsetPlacement(i, QCPLayoutInset::ipFree);
-        inset->setInsetRect(i, QRectF(1.0 - w, -h - above, w, h));
-      }
-    }
+    c.rect->insetLayout()->setInsetRect(c.legend_inset, QRectF(1.0 - w, -h - above, w, h));
   }
 }
 

@@ -60,6 +60,7 @@ class TelemetryChart : public QCustomPlot {
   struct Chart {
     QCPAxisRect* rect = nullptr;
     QCPLegend* legend = nullptr;
+    int legend_inset = 0;  // its index in the chart's inset layout
     QCPItemText* title = nullptr;
     std::array<QCPGraph*, 7> graphs{};
   };

@@ -122,51 +122,45 @@ void ApplyStateMachine::set_apply_state(ApplyState state, const QString& reason)
   emit state_changed();
 }
 
-QString ApplyStateMachine::badge_label() const {
-  switch (state_) {
+namespace {
+
+// What the badge and the tuning caption say in each state (string-table keys). A safe change
+// is counted, so its badge key is the base of a counted text.
+struct StateWords {
+  const char* badge;
+  const char* caption;
+};
+StateWords state_words(ApplyState state) {
+  switch (state) {
     case ApplyState::DISCONNECTED:
-      return board_.translate(QStringLiteral("badge_offline"));
+      return {"badge_offline", "tuning_caption_offline"};
     case ApplyState::RB_ACTIVE:
-      return board_.translate(QStringLiteral("badge_reading"));
+      return {"badge_reading", "tuning_caption_reading"};
     case ApplyState::RB_REQUIRED:
-      return board_.translate(QStringLiteral("badge_read_first"));
+      return {"badge_read_first", "tuning_caption_read_first"};
     case ApplyState::NO_CHANGES:
-      return board_.translate(QStringLiteral("badge_same"));
+      return {"badge_same", "tuning_caption_same"};
     case ApplyState::READY_SAFE:
-      return fill(board_.translate(count_key(QStringLiteral("badge_safe"), changed_count_)),
-                  {{QStringLiteral("n"), QString::number(changed_count_)}});
+      return {"badge_safe", "tuning_caption_ready"};
     case ApplyState::READY_RISKY:
-      return board_.translate(QStringLiteral("badge_risky"));
+      return {"badge_risky", "tuning_caption_ready"};
     case ApplyState::INVALID:
-      return board_.translate(QStringLiteral("badge_invalid"));
+      break;
   }
-  return badge_;
+  return {"badge_invalid", "tuning_caption_invalid"};
+}
+
+}  // namespace
+
+QString ApplyStateMachine::badge_label() const {
+  QString key = QLatin1String(state_words(state_).badge);
+  if (state_ == ApplyState::READY_SAFE) key = count_key(key, changed_count_);
+  return fill(board_.translate(key), {{QStringLiteral("n"), QString::number(changed_count_)}});
 }
 
 QString ApplyStateMachine::caption() const {
-  QString key;
-  switch (state_) {
-    case ApplyState::DISCONNECTED:
-      key = QStringLiteral("tuning_caption_offline");
-      break;
-    case ApplyState::RB_ACTIVE:
-      key = QStringLiteral("tuning_caption_reading");
-      break;
-    case ApplyState::RB_REQUIRED:
-      key = QStringLiteral("tuning_caption_read_first");
-      break;
-    case ApplyState::NO_CHANGES:
-      key = QStringLiteral("tuning_caption_same");
-      break;
-    case ApplyState::READY_SAFE:
-    case ApplyState::READY_RISKY:
-      key = QStringLiteral("tuning_caption_ready");
-      break;
-    case ApplyState::INVALID:
-      key = QStringLiteral("tuning_caption_invalid");
-      break;
-  }
-  return fill(board_.translate(key), {{QStringLiteral("n"), QString::number(changed_count_)}});
+  return fill(board_.translate(QLatin1String(state_words(state_).caption)),
+              {{QStringLiteral("n"), QString::number(changed_count_)}});
 }
 
 QString ApplyStateMachine::tooltip_text() const {
